@@ -1,0 +1,49 @@
+#pragma once
+// Helpers for program tests that work on real files: a fresh temporary
+// folder per test, and the bytes of a file in and out.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hours_record.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// A temporary folder, removed with everything in it when the test ends.
+struct TempFolder {
+  std::filesystem::path Path;
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hours-test-XXXXXX").string();
+    Path = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+  }
+  // The folder as a DataPath: its name with a final separator.
+  std::string DataPath() const { return Path.string() + "/"; }
+  std::filesystem::path operator/(const std::string& name) const { return Path / name; }
+};
+
+inline std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes RecordBytes(const HoursRecord& record) {
+  HoursRecordBytes b = EncodeHoursRecord(record);
+  return Bytes(b.begin(), b.end());
+}
