@@ -1,1 +1,654 @@
-// to be written
+// The four operations on the hours file pair, on real files in a fresh
+// folder per test, through the scripted console so that an exit becomes a code.
+// Faults are made real: missing and read-only files, directories in the way,
+// files where a directory belongs, and limits on descriptors and file size.
+
+#include "hours_file.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "console_script.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string LongInvalidPath =
+    "\r\n\x07 Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\x07\r\n";
+const std::string ShortInvalidPath = "\r\n\x07 Invalid path for HOURS.DAT !!!\x07\r\n";
+
+std::string StopLine(int number, uint16_t place) {
+  char line[48];
+  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.\r\n", number, place);
+  return line;
+}
+
+HoursRecord MakeRecord(char status, int16_t hour, int16_t day, uint8_t totalByte) {
+  HoursRecord r;
+  SetStatus(r, status);
+  r.Hour = hour;
+  r.Minute = 15;
+  r.Second = 30;
+  r.Day = day;
+  r.Month = 12;
+  r.Year = 1993;
+  r.TotalHours.Bytes[0] = 0x8C;
+  r.TotalHours.Bytes[5] = totalByte;
+  return r;
+}
+
+// Three records that a test tells apart by name: what HOURS.BAK holds at the
+// start ("old"), what HOURS.DAT holds ("cur"), what an operation writes ("new").
+const HoursRecord OldRecord = MakeRecord('l', 7, 22, 0x11);
+const HoursRecord CurRecord = MakeRecord('a', 8, 23, 0x22);
+const HoursRecord NewRecord = MakeRecord('l', 9, 24, 0x33);
+
+// What a path holds, in the words of the tables: "none", "dir", "old",
+// "cur", "new", "cur+old" for those 40 bytes, otherwise "N bytes".
+std::string Content(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return "none";
+  if (fs::is_directory(status)) return "dir";
+  if (fs::is_symlink(status)) return "link";
+  Bytes bytes = *ReadFileBytes(path);
+  Bytes old = RecordBytes(OldRecord), cur = RecordBytes(CurRecord), neu = RecordBytes(NewRecord);
+  Bytes curOld = cur;
+  curOld.insert(curOld.end(), old.begin(), old.end());
+  if (bytes == old) return "old";
+  if (bytes == cur) return "cur";
+  if (bytes == neu) return "new";
+  if (bytes == curOld) return "cur+old";
+  return std::to_string(bytes.size()) + " bytes";
+}
+
+void WriteRecordFile(const fs::path& path, const HoursRecord& record) { WriteFileBytes(path, RecordBytes(record)); }
+
+// The operation a run performs, on the path and record below.
+Text PathUnderTest;
+HoursRecord RecordUnderTest;
+void Load() { LoadHoursFile(PathUnderTest, RecordUnderTest); }
+void Save() { SaveWithBackup(PathUnderTest, RecordUnderTest); }
+void Rewrite() { RewriteHoursFile(PathUnderTest, RecordUnderTest); }
+void Create() { CreateHoursFiles(PathUnderTest, RecordUnderTest); }
+
+// Limits that hold only for the length of one run.
+struct RunLimits {
+  int FreeDescriptors = -1;  // how many more descriptors may be opened; -1: no limit set
+  long FileSize = -1;        // the largest file a write may make; -1: no limit set
+};
+
+int OpenDescriptorCount() {
+  int n = 0;
+  for (auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+struct HoursFileTest : ::testing::Test {
+  TempFolder Folder;
+  int DescriptorsBefore = 0;
+
+  void SetUp() override {
+    ResetScript();
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the size limit fails with EFBIG instead
+    DescriptorsBefore = OpenDescriptorCount();
+  }
+  void TearDown() override {
+    // No operation leaves a descriptor open, also when a stop ended it.
+    EXPECT_EQ(OpenDescriptorCount(), DescriptorsBefore);
+  }
+
+  fs::path Dat() const { return Folder / "HOURS.DAT"; }
+  fs::path Bak() const { return Folder / "HOURS.BAK"; }
+
+  // The usual pair: HOURS.DAT holding "cur", HOURS.BAK holding "old".
+  void NormalPair() {
+    WriteRecordFile(Dat(), CurRecord);
+    WriteRecordFile(Bak(), OldRecord);
+  }
+
+  int Run(void (*operation)(), const std::string& dataPath, RunLimits limits = {}) {
+    ResetScript();
+    PathUnderTest = Text(dataPath);
+    if (operation != Load) RecordUnderTest = NewRecord;
+    rlimit savedFiles{}, savedSize{};
+    getrlimit(RLIMIT_NOFILE, &savedFiles);
+    getrlimit(RLIMIT_FSIZE, &savedSize);
+    if (limits.FreeDescriptors >= 0) {
+      int lowest = dup(0);  // the lowest free descriptor number
+      close(lowest);
+      rlimit l = savedFiles;
+      l.rlim_cur = static_cast<rlim_t>(lowest + limits.FreeDescriptors);
+      EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &l), 0);
+    }
+    if (limits.FileSize >= 0) {
+      rlimit l = savedSize;
+      l.rlim_cur = static_cast<rlim_t>(limits.FileSize);
+      EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
+    }
+    int code = RunScripted(operation);
+    setrlimit(RLIMIT_NOFILE, &savedFiles);
+    setrlimit(RLIMIT_FSIZE, &savedSize);
+    return code;
+  }
+};
+
+// --- the error numbers ---
+
+TEST(DosErrorNumber, MapsEachErrnoByOneTable) {
+  struct Case {
+    int Errno, Number;
+  };
+  const Case cases[] = {
+      {ENOENT, 2},   {ENOTDIR, 3},   {ENAMETOOLONG, 3}, {ELOOP, 3},    {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5},   {EPERM, 5},     {EISDIR, 5},       {EEXIST, 5},   {ENOSPC, 101}, {EDQUOT, 101},
+      {EFBIG, 101},  {EROFS, 150},   {EIO, 152},        {ENXIO, 152},  {ENOMEDIUM, 152},
+      {EINVAL, 162}, {EXDEV, 162},   {EBADF, 162},      {ENOMEM, 162}, {0, 162},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosErrorNumber(c.Errno), c.Number) << std::strerror(c.Errno);
+}
+
+// --- LoadHoursFile ---
+
+TEST_F(HoursFileTest, LoadReadsTheFirstTwentyBytes) {
+  struct Case {
+    const char* What;
+    int Size;  // bytes of HOURS.DAT: "cur", then "old", cut to Size
+    int Code;
+    std::string Transcript;
+  };
+  const Case cases[] = {
+      {"empty", 0, 100, StopLine(100, 0x0010)},
+      {"one byte short", 19, 100, StopLine(100, 0x0010)},
+      {"exactly one record", 20, 0, ""},
+      {"a second record is ignored", 40, 0, ""},
+  };
+  Bytes both = RecordBytes(CurRecord);
+  Bytes old = RecordBytes(OldRecord);
+  both.insert(both.end(), old.begin(), old.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bytes stored(both.begin(), both.begin() + c.Size);
+    WriteFileBytes(Dat(), stored);
+    RecordUnderTest = HoursRecord{};
+    EXPECT_EQ(Run(Load, Folder.DataPath()), c.Code);
+    EXPECT_EQ(Script.Transcript, c.Transcript);
+    if (c.Code == 0) {
+      EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+    }
+    EXPECT_EQ(*ReadFileBytes(Dat()), stored);
+  }
+}
+
+TEST_F(HoursFileTest, LoadThatCannotOpenEndsWithTheInvalidPathText) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;
+    std::string Sub;  // appended to the folder's DataPath
+    RunLimits Limits;
+  };
+  const Case cases[] = {
+      {"no HOURS.DAT", [](const TempFolder&) {}, "", {}},
+      {"no such directory", [](const TempFolder&) {}, "missing/", {}},
+      {"a file where the directory belongs",
+       [](const TempFolder& f) { WriteRecordFile(f / "plain", CurRecord); }, "plain/", {}},
+      {"a directory where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, "", {}},
+      {"read-only HOURS.DAT, root included",
+       [](const TempFolder& f) {
+         WriteRecordFile(f / "HOURS.DAT", CurRecord);
+         chmod((f / "HOURS.DAT").c_str(), 0444);
+       },
+       "", {}},
+      {"no final separator names another file",
+       [](const TempFolder& f) {
+         fs::create_directory(f / "TOOLS");
+         WriteRecordFile(f / "TOOLS" / "HOURS.DAT", CurRecord);
+       },
+       "TOOLS", {}},
+      {"too many open files",
+       [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); }, "", {1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    c.Make(folder);
+    std::string before = Content(folder / "HOURS.DAT");
+    EXPECT_EQ(Run(Load, folder.DataPath() + c.Sub, c.Limits), 2);
+    EXPECT_EQ(Script.Transcript, LongInvalidPath);
+    EXPECT_EQ(PrintableTranscript(),
+              "\r\n<7> Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )<7>\r\n");
+    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
+    EXPECT_EQ(Content(folder / "HOURS.DAT"), before);
+  }
+}
+
+TEST_F(HoursFileTest, LoadWithoutFinalSeparatorReadsThePathJoinedToTheName) {
+  WriteRecordFile(Folder / "TOOLSHOURS.DAT", CurRecord);
+  EXPECT_EQ(Run(Load, Folder.DataPath() + "TOOLS"), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+}
+
+// --- SaveWithBackup ---
+
+TEST_F(HoursFileTest, SaveMovesTheRecordToTheBackupAndWritesTheNewOne) {
+  NormalPair();
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Script.Transcript, "");
+  EXPECT_EQ(Content(Bak()), "cur");
+  EXPECT_EQ(Content(Dat()), "new");
+}
+
+TEST_F(HoursFileTest, TwoSavesLeaveTheFirstInTheBackup) {
+  NormalPair();
+  ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
+  PathUnderTest = Text(Folder.DataPath());
+  RecordUnderTest = OldRecord;
+  ASSERT_EQ(RunScripted(Save), 0);
+  EXPECT_EQ(Content(Bak()), "new");
+  EXPECT_EQ(Content(Dat()), "old");
+}
+
+TEST_F(HoursFileTest, SaveAfterALongerFileKeepsItWholeInTheBackup) {
+  WriteFileBytes(Dat(), [] {
+    Bytes b = RecordBytes(CurRecord), o = RecordBytes(OldRecord);
+    b.insert(b.end(), o.begin(), o.end());
+    return b;
+  }());
+  WriteRecordFile(Bak(), OldRecord);
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Content(Bak()), "cur+old");
+  EXPECT_EQ(Content(Dat()), "new");
+}
+
+TEST_F(HoursFileTest, FailingSaveStopsAtItsStepAndLeavesWhatTheStepsBeforeDid) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
+    std::string Sub;
+    RunLimits Limits;
+    int Number;
+    uint16_t Place;
+    std::string Dat, Bak;  // the contents afterwards
+  };
+  const Case cases[] = {
+      {"no HOURS.BAK", [](const TempFolder& f) { fs::remove(f / "HOURS.BAK"); }, "", {}, 2, 0x0020, "cur", "none"},
+      {"read-only HOURS.BAK", [](const TempFolder& f) { chmod((f / "HOURS.BAK").c_str(), 0444); }, "", {}, 5, 0x0020,
+       "cur", "old"},
+      {"a directory where HOURS.BAK belongs",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.BAK");
+         fs::create_directory(f / "HOURS.BAK");
+       },
+       "", {}, 5, 0x0020, "cur", "dir"},
+      {"no such directory", [](const TempFolder&) {}, "missing/", {}, 3, 0x0020, "cur", "old"},
+      {"a file where the directory belongs", [](const TempFolder&) {}, "HOURS.DAT/", {}, 3, 0x0020, "cur", "old"},
+      {"no directory descriptor to be had", [](const TempFolder&) {}, "", {0, -1}, 4, 0x0020, "cur", "old"},
+      {"no HOURS.DAT to rename", [](const TempFolder& f) { fs::remove(f / "HOURS.DAT"); }, "", {}, 2, 0x0021, "none",
+       "none"},
+      {"a directory where HOURS.DAT belongs",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.DAT");
+         fs::create_directory(f / "HOURS.DAT");
+       },
+       "", {}, 5, 0x0021, "dir", "none"},
+      {"the backup name still taken in another case",
+       [](const TempFolder& f) { WriteRecordFile(f / "hours.bak", OldRecord); }, "", {}, 5, 0x0021, "cur", "none"},
+      {"too many open files to create", [](const TempFolder&) {}, "", {1, -1}, 4, 0x0022, "none", "cur"},
+      {"the disk fills during the write", [](const TempFolder&) {}, "", {-1, 10}, 101, 0x0023, "10 bytes", "cur"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(Folder.Path);
+    fs::create_directory(Folder.Path);
+    NormalPair();
+    c.Make(Folder);
+    EXPECT_EQ(Run(Save, Folder.DataPath() + c.Sub, c.Limits), c.Number);
+    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
+    EXPECT_TRUE(Script.Delays.empty());
+    EXPECT_EQ(Content(Dat()), c.Dat);
+    EXPECT_EQ(Content(Bak()), c.Bak);
+  }
+}
+
+TEST_F(HoursFileTest, SaveRenamesAReadOnlyHoursDat) {
+  NormalPair();
+  chmod(Dat().c_str(), 0444);
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Content(Bak()), "cur");
+  EXPECT_EQ(Content(Dat()), "new");
+}
+
+// --- RewriteHoursFile ---
+
+TEST_F(HoursFileTest, RewriteReplacesHoursDatAndLeavesTheBackup) {
+  struct Case {
+    const char* What;
+    std::function<void(const HoursFileTest&)> Make;
+  };
+  const Case cases[] = {
+      {"a record", [](const HoursFileTest& t) { WriteRecordFile(t.Dat(), CurRecord); }},
+      {"a longer file", [](const HoursFileTest& t) { WriteFileBytes(t.Dat(), Bytes(40, 0x5A)); }},
+      {"no HOURS.DAT yet", [](const HoursFileTest& t) { fs::remove(t.Dat()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteRecordFile(Bak(), OldRecord);
+    c.Make(*this);
+    EXPECT_EQ(Run(Rewrite, Folder.DataPath()), 0);
+    EXPECT_EQ(Content(Dat()), "new");
+    EXPECT_EQ(Content(Bak()), "old");
+  }
+}
+
+TEST_F(HoursFileTest, FailingRewriteStopsAtItsStep) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
+    std::string Sub;
+    RunLimits Limits;
+    int Number;
+    uint16_t Place;
+    std::string Dat;
+  };
+  const Case cases[] = {
+      {"read-only HOURS.DAT", [](const TempFolder& f) { chmod((f / "HOURS.DAT").c_str(), 0444); }, "", {}, 5, 0x0030,
+       "cur"},
+      {"a directory where HOURS.DAT belongs",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.DAT");
+         fs::create_directory(f / "HOURS.DAT");
+       },
+       "", {}, 5, 0x0030, "dir"},
+      {"no such directory", [](const TempFolder&) {}, "missing/", {}, 3, 0x0030, "cur"},
+      {"too many open files", [](const TempFolder&) {}, "", {1, -1}, 4, 0x0030, "cur"},
+      {"the disk fills during the write", [](const TempFolder&) {}, "", {-1, 10}, 101, 0x0031, "10 bytes"},
+      {"no space left on the device",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.DAT");
+         fs::create_symlink("/dev/full", f / "HOURS.DAT");
+       },
+       "", {}, 101, 0x0031, "link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(Folder.Path);
+    fs::create_directory(Folder.Path);
+    NormalPair();
+    c.Make(Folder);
+    EXPECT_EQ(Run(Rewrite, Folder.DataPath() + c.Sub, c.Limits), c.Number);
+    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
+    EXPECT_EQ(Content(Dat()), c.Dat);
+    EXPECT_EQ(Content(Bak()), "old");
+  }
+}
+
+// --- CreateHoursFiles ---
+
+TEST_F(HoursFileTest, CreateWritesBothFilesOverWhatWasThere) {
+  struct Case {
+    const char* What;
+    std::function<void(const HoursFileTest&)> Make;
+  };
+  const Case cases[] = {
+      {"an empty folder", [](const HoursFileTest&) {}},
+      {"an existing pair",
+       [](const HoursFileTest& t) {
+         WriteRecordFile(t.Dat(), CurRecord);
+         WriteRecordFile(t.Bak(), OldRecord);
+       }},
+      {"longer files", [](const HoursFileTest& t) {
+         WriteFileBytes(t.Dat(), Bytes(40, 1));
+         WriteFileBytes(t.Bak(), Bytes(33, 2));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(Dat());
+    fs::remove(Bak());
+    c.Make(*this);
+    EXPECT_EQ(Run(Create, Folder.DataPath()), 0);
+    EXPECT_EQ(Script.Transcript, "");
+    EXPECT_EQ(Content(Dat()), "new");
+    EXPECT_EQ(Content(Bak()), "new");
+  }
+}
+
+TEST_F(HoursFileTest, CreateThatCannotCreateHoursDatEndsWithTheShortText) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;
+    std::string Sub;
+    RunLimits Limits;
+    std::string Dat;  // afterwards, as before
+  };
+  const Case cases[] = {
+      {"no such directory", [](const TempFolder&) {}, "missing/", {}, "none"},
+      {"a file where the directory belongs", [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); },
+       "HOURS.DAT/", {}, "cur"},
+      {"read-only HOURS.DAT",
+       [](const TempFolder& f) {
+         WriteRecordFile(f / "HOURS.DAT", CurRecord);
+         chmod((f / "HOURS.DAT").c_str(), 0444);
+       },
+       "", {}, "cur"},
+      {"a directory where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, "",
+       {}, "dir"},
+      {"too many open files", [](const TempFolder&) {}, "", {1, -1}, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    WriteRecordFile(folder / "HOURS.BAK", OldRecord);
+    c.Make(folder);
+    EXPECT_EQ(Run(Create, folder.DataPath() + c.Sub, c.Limits), 2);
+    EXPECT_EQ(Script.Transcript, ShortInvalidPath);
+    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
+    EXPECT_EQ(Content(folder / "HOURS.DAT"), c.Dat);
+    EXPECT_EQ(Content(folder / "HOURS.BAK"), "old");
+  }
+}
+
+TEST_F(HoursFileTest, FailingCreateAfterHoursDatStopsWithHoursDatWritten) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
+    RunLimits Limits;
+    int Number;
+    uint16_t Place;
+    std::string Dat, Bak;
+  };
+  const Case cases[] = {
+      {"the disk fills during the first write", [](const TempFolder&) {}, {-1, 10}, 101, 0x0040, "10 bytes", "old"},
+      {"read-only HOURS.BAK", [](const TempFolder& f) { chmod((f / "HOURS.BAK").c_str(), 0444); }, {}, 5, 0x0042,
+       "new", "old"},
+      {"a directory where HOURS.BAK belongs",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.BAK");
+         fs::create_directory(f / "HOURS.BAK");
+       },
+       {}, 5, 0x0042, "new", "dir"},
+      {"no space left for HOURS.BAK",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.BAK");
+         fs::create_symlink("/dev/full", f / "HOURS.BAK");
+       },
+       {}, 101, 0x0043, "new", "link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(Folder.Path);
+    fs::create_directory(Folder.Path);
+    NormalPair();
+    c.Make(Folder);
+    EXPECT_EQ(Run(Create, Folder.DataPath(), c.Limits), c.Number);
+    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
+    EXPECT_EQ(Content(Dat()), c.Dat);
+    EXPECT_EQ(Content(Bak()), c.Bak);
+  }
+}
+
+// --- names ---
+
+std::string WithBackslashes(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string UpperCased(const std::string& path) {
+  Text t = UpCase(Text(path));
+  return std::string(t.View());
+}
+
+TEST_F(HoursFileTest, NamesAreFoundWithoutRegardToCase) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> Files;  // each holds a record named after it; the first listed is "cur"
+    std::string Loaded;              // the file whose record the load gives
+  };
+  const Case cases[] = {
+      {"only a lower-case name", {"hours.dat"}, "hours.dat"},
+      {"the exact name preferred", {"hours.dat", "HOURS.DAT"}, "HOURS.DAT"},
+      {"the exact name preferred, listed first", {"HOURS.DAT", "hours.dat"}, "HOURS.DAT"},
+      {"the smallest of the other cases", {"hours.dat", "Hours.Dat"}, "Hours.Dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    for (size_t i = 0; i < c.Files.size(); ++i) {
+      HoursRecord r = CurRecord;
+      r.Hour = static_cast<int16_t>(i);
+      WriteRecordFile(folder / c.Files[i], r);
+    }
+    ASSERT_EQ(Run(Load, folder.DataPath()), 0);
+    HoursRecordBytes expected{};
+    std::copy_n(ReadFileBytes(folder / c.Loaded)->begin(), HoursRecordSize, expected.begin());
+    EXPECT_EQ(EncodeHoursRecord(RecordUnderTest), expected);
+  }
+}
+
+TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseDirectoriesAndFiles) {
+  fs::create_directories(Folder / "x" / "hours");
+  fs::path dir = Folder / "x" / "hours";
+  WriteRecordFile(dir / "hours.dat", CurRecord);
+  WriteRecordFile(dir / "hours.bak", OldRecord);
+  std::string path = UpperCased(Folder.DataPath() + "x/hours/");
+
+  ASSERT_EQ(Run(Load, path), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+
+  // The backup takes the name as given; the old lower-case names are gone.
+  ASSERT_EQ(Run(Save, path), 0);
+  EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
+  EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+
+  // A rewrite empties the file that is there, in whatever case.
+  fs::rename(dir / "HOURS.DAT", dir / "Hours.dat");
+  RecordUnderTest = OldRecord;
+  PathUnderTest = Text(path);
+  ASSERT_EQ(RunScripted([] { RewriteHoursFile(PathUnderTest, OldRecord); }), 0);
+  EXPECT_EQ(Content(dir / "Hours.dat"), "old");
+  EXPECT_EQ(Content(dir / "HOURS.DAT"), "none");
+
+  // A missing directory is still a missing path.
+  EXPECT_EQ(Run(Save, UpperCased(Folder.DataPath() + "x/other/")), 3);
+}
+
+TEST_F(HoursFileTest, SaveWithACaseTwinOfHoursDatLoadsWhatItSaved) {
+  // Once HOURS.DAT has become the backup, its twin is the file of that name:
+  // the new record goes there, and the next load finds it.
+  NormalPair();
+  WriteRecordFile(Folder / "hours.dat", OldRecord);
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+  ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Content(Bak()), "cur");
+  EXPECT_EQ(Content(Folder / "hours.dat"), "new");
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
+}
+
+TEST_F(HoursFileTest, BackslashesSeparateDirectories) {
+  fs::create_directories(Folder / "TOOLS" / "START");
+  for (std::string path : {WithBackslashes(Folder.DataPath() + "TOOLS/START/"), Folder.DataPath() + "TOOLS\\START/"}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(Run(Create, path), 0);
+    EXPECT_EQ(Content(Folder / "TOOLS" / "START" / "HOURS.DAT"), "new");
+    ASSERT_EQ(Run(Load, path), 0);
+    ASSERT_EQ(Run(Save, path), 0);
+    EXPECT_EQ(Content(Folder / "TOOLS" / "START" / "HOURS.BAK"), "new");
+    fs::remove(Folder / "TOOLS" / "START" / "HOURS.DAT");
+    fs::remove(Folder / "TOOLS" / "START" / "HOURS.BAK");
+  }
+  EXPECT_FALSE(fs::exists(Folder / "TOOLS\\START"));
+}
+
+TEST_F(HoursFileTest, EmptyPathUsesTheCurrentDirectory) {
+  fs::path before = fs::current_path();
+  fs::current_path(Folder.Path);
+  EXPECT_EQ(Run(Create, ""), 0);
+  EXPECT_EQ(Run(Load, ""), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
+  RecordUnderTest = CurRecord;
+  PathUnderTest = Text("");
+  EXPECT_EQ(RunScripted(Save), 0);
+  EXPECT_EQ(Content(Dat()), "cur");
+  EXPECT_EQ(Content(Bak()), "new");
+  fs::remove(Bak());
+  EXPECT_EQ(Run(Save, ""), 2);  // the missing backup, looked for in the current directory too
+  EXPECT_EQ(Run(Rewrite, ""), 0);
+  fs::current_path(before);
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(Bak()), "none");
+}
+
+// A DataPath of the given length through real nested directories.
+std::string NestedDataPath(const TempFolder& folder, size_t length) {
+  std::string path = folder.DataPath();
+  int level = 0;
+  while (path.size() < length) {
+    // A name and its separator; what is left is none or enough for another.
+    size_t room = length - path.size();
+    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
+    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
+    path += name.substr(0, size) + "/";
+    fs::create_directory(path);
+  }
+  return path;
+}
+
+TEST_F(HoursFileTest, LongPathsKeepTheTwoNamesApart) {
+  // The whole name is used: past 79 characters HOURS.DAT and HOURS.BAK
+  // would otherwise become one name and a save would lose the record.
+  for (size_t length : {71, 80, 150, 255}) {
+    SCOPED_TRACE(length);
+    TempFolder folder;
+    std::string path = NestedDataPath(folder, length);
+    ASSERT_EQ(path.size(), length);
+    ASSERT_EQ(Run(Create, path), 0);
+    RecordUnderTest = CurRecord;
+    PathUnderTest = Text(path);
+    ASSERT_EQ(RunScripted(Save), 0);
+    EXPECT_EQ(Content(path + "HOURS.DAT"), "cur");
+    EXPECT_EQ(Content(path + "HOURS.BAK"), "new");
+    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
+    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+  }
+}
+
+}  // namespace
