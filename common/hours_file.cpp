@@ -186,6 +186,7 @@ int OpenPair(const Text& DataPath, PairFiles& files) {
   // The full name: DataPath, then the file name; what follows the last
   // separator is the leaf, so "C:\TOOLS" gives the leaf "TOOLSHOURS.DAT".
   char full[TextCapacity + 10];
+  if (std::memchr(DataPath.Chars, 0, DataPath.Length)) return PathNotFound;  // no system name holds a NUL
   std::memcpy(full, DataPath.Chars, DataPath.Length);
   std::memcpy(full + DataPath.Length, "HOURS.DAT", 10);
   int leafStart = 0;

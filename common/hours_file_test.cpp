@@ -212,6 +212,7 @@ TEST_F(HoursFileTest, LoadThatCannotOpenEndsWithTheInvalidPathText) {
          chmod((f / "HOURS.DAT").c_str(), 0444);
        },
        "", {}},
+      {"a NUL in the path", [](const TempFolder&) {}, std::string("\0/", 2), {}},
       {"no final separator names another file",
        [](const TempFolder& f) {
          fs::create_directory(f / "TOOLS");
@@ -503,6 +504,13 @@ TEST_F(HoursFileTest, FailingCreateAfterHoursDatStopsWithHoursDatWritten) {
 
 // --- names ---
 
+// The current directory for the length of a test.
+struct InDirectory {
+  fs::path Before = fs::current_path();
+  explicit InDirectory(const fs::path& path) { fs::current_path(path); }
+  ~InDirectory() { fs::current_path(Before); }
+};
+
 std::string WithBackslashes(std::string path) {
   for (char& c : path)
     if (c == '/') c = '\\';
@@ -584,23 +592,24 @@ TEST_F(HoursFileTest, SaveWithACaseTwinOfHoursDatLoadsWhatItSaved) {
 }
 
 TEST_F(HoursFileTest, BackslashesSeparateDirectories) {
-  fs::create_directories(Folder / "TOOLS" / "START");
+  fs::path dir = Folder / "TOOLS" / "START";
+  fs::create_directories(dir);
   for (std::string path : {WithBackslashes(Folder.DataPath() + "TOOLS/START/"), Folder.DataPath() + "TOOLS\\START/"}) {
     SCOPED_TRACE(path);
+    InDirectory inside(Folder.Path);  // so that a path taken as one name stays in the folder
     ASSERT_EQ(Run(Create, path), 0);
-    EXPECT_EQ(Content(Folder / "TOOLS" / "START" / "HOURS.DAT"), "new");
+    EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
     ASSERT_EQ(Run(Load, path), 0);
     ASSERT_EQ(Run(Save, path), 0);
-    EXPECT_EQ(Content(Folder / "TOOLS" / "START" / "HOURS.BAK"), "new");
-    fs::remove(Folder / "TOOLS" / "START" / "HOURS.DAT");
-    fs::remove(Folder / "TOOLS" / "START" / "HOURS.BAK");
+    EXPECT_EQ(Content(dir / "HOURS.BAK"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path), fs::directory_iterator()), 1);
+    fs::remove(dir / "HOURS.DAT");
+    fs::remove(dir / "HOURS.BAK");
   }
-  EXPECT_FALSE(fs::exists(Folder / "TOOLS\\START"));
 }
 
 TEST_F(HoursFileTest, EmptyPathUsesTheCurrentDirectory) {
-  fs::path before = fs::current_path();
-  fs::current_path(Folder.Path);
+  InDirectory inside(Folder.Path);
   EXPECT_EQ(Run(Create, ""), 0);
   EXPECT_EQ(Run(Load, ""), 0);
   EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
@@ -612,7 +621,6 @@ TEST_F(HoursFileTest, EmptyPathUsesTheCurrentDirectory) {
   fs::remove(Bak());
   EXPECT_EQ(Run(Save, ""), 2);  // the missing backup, looked for in the current directory too
   EXPECT_EQ(Run(Rewrite, ""), 0);
-  fs::current_path(before);
   EXPECT_EQ(Content(Dat()), "new");
   EXPECT_EQ(Content(Bak()), "none");
 }
