@@ -1,0 +1,199 @@
+// The day walk and the hours between the stored stamp and the clock, with the
+// clock check answered through the scripted console where the clock is behind.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "console_script.h"
+#include "onoff.h"
+
+namespace {
+
+struct Date {
+  int Year, Month, Day;
+};
+struct Time {
+  int Hour, Minute, Second, Hundredths = 0;
+};
+
+struct WalkCase {
+  const char* Name;
+  Date Stored;
+  Time Stamp;
+  Date ClockDate;
+  Time ClockTime;
+  std::vector<std::string> Answers;  // lines for the clock check, if it is held
+  double Hours;                      // the result
+  int32_t Steps;                     // DayCount of the last call
+  int Checks;                        // how often the clock was asked
+  Date Corrected;                    // the clock's date at the end (and the record's)
+};
+
+Real6 Result;
+
+void StartWalk(const WalkCase& c) {
+  ResetScript();
+  Onoff = OnoffState{};
+  HoursRecord& r = Onoff.Record;
+  SetStatus(r, 'a');
+  r.Year = static_cast<int16_t>(c.Stored.Year);
+  r.Month = static_cast<int16_t>(c.Stored.Month);
+  r.Day = static_cast<int16_t>(c.Stored.Day);
+  r.Hour = static_cast<int16_t>(c.Stamp.Hour);
+  r.Minute = static_cast<int16_t>(c.Stamp.Minute);
+  r.Second = static_cast<int16_t>(c.Stamp.Second);
+  ClockValues& k = Onoff.Clock;
+  k.Year = static_cast<uint16_t>(c.ClockDate.Year);
+  k.Month = static_cast<uint16_t>(c.ClockDate.Month);
+  k.Day = static_cast<uint16_t>(c.ClockDate.Day);
+  k.Hour = static_cast<uint16_t>(c.ClockTime.Hour);
+  k.Minute = static_cast<uint16_t>(c.ClockTime.Minute);
+  k.Second = static_cast<uint16_t>(c.ClockTime.Second);
+  k.Hundredths = static_cast<uint16_t>(c.ClockTime.Hundredths);
+  for (const std::string& line : c.Answers) QueueLine(line);
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool Near(double value, double expected) { return std::fabs(value - expected) <= 1e-9 * std::fmax(1.0, std::fabs(expected)); }
+
+// Days from January 1 of one year to January 1 of another, every fourth year a leap year.
+int32_t DaysBetweenNewYears(int from, int to) {
+  int32_t days = 0;
+  for (int y = from; y < to; ++y) days += (y % 4 == 0) ? 366 : 365;
+  return days;
+}
+
+const int32_t LongestWalk = DaysBetweenNewYears(-32768, 2099);
+
+const WalkCase WalkCases[] = {
+    {"SameDayNineAndAHalfHours", {1993, 12, 24}, {8, 0, 0}, {1993, 12, 24}, {17, 30, 0}, {}, 9.5, 0, 0, {1993, 12, 24}},
+    {"SameMomentIsZero", {1993, 12, 24}, {8, 0, 0}, {1993, 12, 24}, {8, 0, 0}, {}, 0, 0, 0, {1993, 12, 24}},
+    {"ClockAMinuteBehindIsNegative", {1993, 12, 24}, {8, 0, 0}, {1993, 12, 24}, {7, 59, 0}, {}, -1.0 / 60, 0, 0, {1993, 12, 24}},
+    {"SecondsCountHundredthsDoNot", {1993, 12, 24}, {8, 0, 0}, {1993, 12, 24}, {8, 0, 59, 99}, {}, 59.0 / 3600, 0, 0, {1993, 12, 24}},
+    {"StampMinutesAndSeconds", {1993, 12, 24}, {8, 5, 9}, {1993, 12, 24}, {17, 45, 3}, {}, 9 + 39.0 / 60 + 54.0 / 3600, 0, 0, {1993, 12, 24}},
+    {"AcrossMidnightAndYearEnd", {1993, 12, 31}, {23, 0, 0}, {1994, 1, 1}, {1, 0, 0}, {}, 2, 1, 0, {1994, 1, 1}},
+    {"EndOfJanuary", {1994, 1, 31}, {12, 0, 0}, {1994, 2, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 2, 1}},
+    {"EndOfApril", {1994, 4, 30}, {12, 0, 0}, {1994, 5, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 5, 1}},
+    {"FebruaryOfACommonYear", {1993, 2, 28}, {12, 0, 0}, {1993, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {1993, 3, 1}},
+    {"FebruaryOf1992HasADay29", {1992, 2, 28}, {12, 0, 0}, {1992, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {1992, 3, 1}},
+    {"FebruaryOf2000HasADay29", {2000, 2, 28}, {12, 0, 0}, {2000, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {2000, 3, 1}},
+    {"FebruaryOf1900HasADay29", {1900, 2, 28}, {12, 0, 0}, {1900, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {1900, 3, 1}},
+    {"FebruaryOf2100HasADay29", {2100, 2, 28}, {12, 0, 0}, {2100, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {2100, 3, 1}},
+    {"ThreeYearsAre1096Steps", {1990, 6, 15}, {12, 0, 0}, {1993, 6, 15}, {12, 0, 0}, {}, 26304, 1096, 0, {1993, 6, 15}},
+    {"AWholeYear1996", {1996, 1, 1}, {0, 0, 0}, {1997, 1, 1}, {0, 0, 0}, {}, 366 * 24, 366, 0, {1997, 1, 1}},
+    {"January40IsOneStepFromFebruary", {1994, 1, 40}, {12, 0, 0}, {1994, 2, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 2, 1}},
+    {"February29OfACommonYearIsOneStep", {1993, 2, 29}, {12, 0, 0}, {1993, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {1993, 3, 1}},
+    {"DayMinus2IsThreeStepsFromDay1", {1994, 3, -2}, {12, 0, 0}, {1994, 3, 1}, {12, 0, 0}, {}, 72, 3, 0, {1994, 3, 1}},
+    {"Day32767MovesOnToTheNextMonth", {1994, 1, 32767}, {12, 0, 0}, {1994, 2, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 2, 1}},
+    {"Month0EndsAtOnce", {1994, 0, 15}, {12, 0, 0}, {1994, 1, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 1, 1}},
+    {"MonthMinus3EndsFourTimes", {1994, -3, 15}, {12, 0, 0}, {1994, 1, 1}, {12, 0, 0}, {}, 96, 4, 0, {1994, 1, 1}},
+    {"Month13EndsTheYear", {1993, 13, 15}, {12, 0, 0}, {1994, 1, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 1, 1}},
+    {"Month32767EndsTheYear", {1993, 32767, 15}, {12, 0, 0}, {1994, 1, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 1, 1}},
+    {"MonthMinus32768StillEnds", {1993, -32768, 1}, {0, 0, 0}, {1994, 1, 1}, {0, 0, 0}, {}, 32769.0 * 24 + 365 * 24, 32769 + 365, 0, {1994, 1, 1}},
+    {"NegativeStoredHourAddsHours", {1994, 1, 1}, {-5, 0, 0}, {1994, 1, 1}, {1, 0, 0}, {}, 6, 0, 0, {1994, 1, 1}},
+    {"YearMinus32768To2099", {-32768, 1, 1}, {0, 0, 0}, {2099, 1, 1}, {0, 0, 0}, {}, 24.0 * LongestWalk, LongestWalk, 0, {2099, 1, 1}},
+    // The stored date ahead of the clock: the clock check until it no longer is.
+    {"DateAheadCorrectedUsesTheEnteredTime", {1993, 12, 15}, {10, 0, 0}, {1993, 12, 10}, {8, 0, 0}, {"N", "12-15-93", "18.00"}, 8, 0, 1, {1993, 12, 15}},
+    {"DayAheadCorrectedBelowTheYearAsksAgain", {1994, 3, 10}, {12, 0, 0}, {1994, 3, 5}, {12, 0, 0}, {"n", "12-31-93", "", "no", "3-10-94", "13"}, 1, 0, 2, {1994, 3, 10}},
+    {"MonthAhead", {1994, 5, 1}, {12, 0, 0}, {1994, 4, 30}, {12, 0, 0}, {"N", "5-1-1994", ""}, 0, 0, 1, {1994, 5, 1}},
+    {"YearAheadCorrectedTwice", {1995, 1, 1}, {12, 0, 0}, {1994, 12, 31}, {12, 0, 0}, {"N", "", "", "N", "1-2-95", ""}, 24, 1, 2, {1995, 1, 2}},
+};
+
+class Walk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walk, HoursStepsAndTheRecordsDate) {
+  const WalkCase& c = GetParam();
+  StartWalk(c);
+  int16_t hour = Onoff.Record.Hour, minute = Onoff.Record.Minute, second = Onoff.Record.Second;
+  ASSERT_EQ(RunScripted(+[] { Result = ElapsedHours(); }), 0) << PrintableTranscript();
+  EXPECT_TRUE(Near(Real6ToDouble(Result), c.Hours)) << Real6ToDouble(Result);
+  EXPECT_EQ(Onoff.DayCount, c.Steps);
+  EXPECT_EQ(Count(Script.Transcript, "Are you sure"), c.Checks);
+  EXPECT_TRUE(Script.Keys.empty()) << "answers left over";
+  EXPECT_EQ(Onoff.Clock.Year, c.Corrected.Year);
+  EXPECT_EQ(Onoff.Clock.Month, c.Corrected.Month);
+  EXPECT_EQ(Onoff.Clock.Day, c.Corrected.Day);
+  // The record's date is the clock's, its time and status untouched.
+  EXPECT_EQ(Onoff.Record.Year, c.Corrected.Year);
+  EXPECT_EQ(Onoff.Record.Month, c.Corrected.Month);
+  EXPECT_EQ(Onoff.Record.Day, c.Corrected.Day);
+  EXPECT_EQ(Onoff.Record.Hour, hour);
+  EXPECT_EQ(Onoff.Record.Minute, minute);
+  EXPECT_EQ(Onoff.Record.Second, second);
+  EXPECT_TRUE(StatusIs(Onoff.Record, 'a'));
+}
+
+INSTANTIATE_TEST_SUITE_P(ElapsedHours, Walk, ::testing::ValuesIn(WalkCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A faked clock beyond the year 32767 is past every date a 16-bit year holds:
+// the walk ends on December 31 of 32767 (or at once beyond it) and never wraps.
+TEST(ElapsedHours, AClockYearNoRecordHoldsEndsTheWalk) {
+  StartWalk({"", {32767, 12, 30}, {0, 0, 0}, {40000, 1, 1}, {0, 0, 0}, {}, 0, 0, 0, {}});
+  ASSERT_EQ(RunScripted(+[] { Result = ElapsedHours(); }), 0);
+  EXPECT_EQ(Onoff.DayCount, 1);
+  EXPECT_EQ(Onoff.Record.Year, 32767);
+  EXPECT_EQ(Onoff.Record.Day, 31);
+  EXPECT_TRUE(Near(Real6ToDouble(Result), 24));
+
+  StartWalk({"", {32767, 13, 1}, {0, 0, 0}, {40000, 1, 1}, {0, 0, 0}, {}, 0, 0, 0, {}});
+  ASSERT_EQ(RunScripted(+[] { Result = ElapsedHours(); }), 0);
+  EXPECT_EQ(Onoff.DayCount, 0);
+  EXPECT_EQ(Onoff.Record.Year, 32767);
+}
+
+// The grouping (Hour + Minute / 60) + Second / 3600 and the difference formed
+// before the days are added: the result is the Real6 bit pattern of exactly
+// that sequence. For this stamp the other groupings give other bits.
+TEST(ElapsedHours, EachStepIsARealSixOperationInItsGrouping) {
+  StartWalk({"", {1993, 12, 23}, {7, 1, 42}, {1993, 12, 24}, {17, 41, 59}, {}, 0, 0, 0, {}});
+  ASSERT_EQ(RunScripted(+[] { Result = ElapsedHours(); }), 0);
+  auto bytes = [](Real6 v) { return std::vector<uint8_t>(v.Bytes, v.Bytes + 6); };
+  auto r = [](int v) { return Real6FromInt(v); };
+  Real6 stamp = (r(7) + r(1) / r(60)) + r(42) / r(3600);
+  Real6 clock = (r(17) + r(41) / r(60)) + r(59) / r(3600);
+  EXPECT_EQ(bytes(Result), bytes((clock - stamp) + r(24)));
+  Real6 stampOtherwise = r(7) + (r(1) / r(60) + r(42) / r(3600));
+  Real6 clockOtherwise = r(17) + (r(41) / r(60) + r(59) / r(3600));
+  EXPECT_NE(bytes(Result), bytes((clockOtherwise - stampOtherwise) + r(24)));
+  EXPECT_NE(bytes(Result), bytes(clock - (stamp - r(24))));
+}
+
+// The retry rule: a negative result asks the clock again, and the next call
+// walks on from the date the previous one left, not from the stored date.
+TEST(ElapsedHoursConfirmed, AsksWhileNegativeAndWalksOnFromTheLastDate) {
+  // A stored hour of 100: one day walked does not make up for it.
+  StartWalk({"", {1994, 1, 1}, {100, 0, 0}, {1994, 1, 2}, {10, 0, 0}, {"N", "1-5-94", "", "N", "1-10-94", ""}, 0, 0, 0, {}});
+  ASSERT_EQ(RunScripted(+[] { Result = ElapsedHoursConfirmed(); }), 0) << PrintableTranscript();
+  // 10 - 100 + 24 = -66, then 3 days on: -18, then 5 days on: 30 (not the
+  // 126 of nine days counted from the stored January 1).
+  EXPECT_TRUE(Near(Real6ToDouble(Result), 30)) << Real6ToDouble(Result);
+  EXPECT_EQ(Onoff.DayCount, 5);  // from January 5, where the second call ended
+  EXPECT_EQ(Count(Script.Transcript, "Are you sure"), 2);
+  ASSERT_EQ(Script.DateSets.size(), 2u);
+  EXPECT_EQ(Script.DateSets[1].Day, 10);
+}
+
+TEST(ElapsedHoursConfirmed, ZeroIsAccepted) {
+  StartWalk({"", {1994, 1, 1}, {8, 0, 0}, {1994, 1, 1}, {8, 0, 0}, {}, 0, 0, 0, {}});
+  ASSERT_EQ(RunScripted(+[] { Result = ElapsedHoursConfirmed(); }), 0);
+  EXPECT_TRUE(Real6IsZero(Result));
+  EXPECT_EQ(Script.KeyWaits, 0);
+}
+
+TEST(ElapsedHoursConfirmed, ConfirmingTheClockEndsWithCode1) {
+  StartWalk({"", {1994, 1, 1}, {8, 0, 0}, {1994, 1, 1}, {7, 0, 0}, {"Y"}, 0, 0, 0, {}});
+  EXPECT_EQ(RunScripted(+[] { Result = ElapsedHoursConfirmed(); }), 1);
+  EXPECT_TRUE(Script.DateSets.empty());
+  EXPECT_TRUE(Script.TimeSets.empty());
+}
+
+}  // namespace

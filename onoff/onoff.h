@@ -1,0 +1,68 @@
+#pragma once
+// ONOFF: records a switch-on ("ON", at start-up) or a switch-off ("OFF",
+// before shut-down) in HOURS.DAT, and shows the running total of hours.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console.h"
+#include "hours_record.h"
+#include "real6.h"
+#include "text.h"
+
+struct OnoffState {
+  Text SwitchParam;   // the first word, upper-cased: "ON" or "OFF"
+  Text DataPath;      // the second word, upper-cased; empty for the current folder
+  ClockValues Clock;  // read once at the start; the clock check may replace it
+  HoursRecord Record;
+  Real6 ShownHours;   // left by the report for the closing line
+  int32_t DayCount = 0;  // steps of the running ElapsedHours walk
+};
+
+extern OnoffState Onoff;
+
+// The main sequence: starts from a fresh state; every failure ends the
+// program from inside, the end of the sequence is exit code 0.
+void RunOnoff();
+
+// --- elapsed working time (elapsed_hours.cpp) ---
+
+// Days of the months 1 to 12 (index 0 is January); February's leap day is
+// AdvanceDay's business.
+extern const uint8_t DaysInMonth[12];
+
+// Hours from the record's stamp to the Clock, possibly negative. Asks the
+// clock check while the stored date lies after the clock's; leaves the
+// record's date equal to the clock's date (its time untouched).
+Real6 ElapsedHours();
+void AdvanceDay();    // one step of the walk: DayCount + 1, the next day
+void AdvanceMonth();  // to day 1 of the next month
+void AdvanceYear();   // to January of the next year
+
+// ElapsedHours, and while it comes out negative: the clock check, then again.
+Real6 ElapsedHoursConfirmed();
+
+// --- switch reports (switch_reports.cpp) ---
+
+void ReportStillRunning();  // ON while running: the hours so far, nothing saved
+void ReportWasOff();        // ON while off: when it was turned off; saves
+void ReportSwitchOff();     // OFF while running: the hours worked, added; saves
+
+// The sentence of hours and minutes ("That's actually 9 hours and 30
+// minutes !") and an empty line. Minutes run to 60; counts are 32-bit, so a
+// stamp years back still shows its true hours.
+void DurationPhrase(int32_t PhraseHours, int32_t PhraseMinutes);
+
+// --- clock check (clock_check.cpp) ---
+
+// Asks whether the Clock is right. Y ends the program with code 1 and writes
+// nothing; N takes a new date and time (an empty line keeps its part), sets
+// the system clock at once for each valid line and returns.
+void ConfirmClock();
+
+// The date line MM-DD-JJ (a year of 80 to 99 is in the 1900s) and the time
+// line HH.MM.SS,hh, both with the numbers of ParseInteger. True and the values
+// for a valid line; false, and the outputs untouched, otherwise.
+bool ParseDateLine(std::string_view line, uint16_t& month, uint16_t& day, uint16_t& year);
+bool ParseTimeLine(std::string_view line, uint16_t& hour, uint16_t& minute, uint16_t& second,
+                   uint16_t& hundredths);

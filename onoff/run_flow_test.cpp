@@ -1,0 +1,382 @@
+// Whole runs of ONOFF through the scripted console, on a real file pair:
+// keys in; the transcript, the exit code and the bytes of both files out.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_script.h"
+#include "onoff.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string Bell = "\x07";
+const std::string Damaged = "\r\n\r\n\r\n\r\n" + Bell + "Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !" + Bell + "\r\n";
+const std::string BadParameters =
+    "\r\n" + Bell + " Invalid parameters !!!   ( \"ON\" or \"OFF\"  &  maybe path to HOURS.DAT )" + Bell + "\r\n";
+const std::string Confirmed =
+    "\r\n\r\n" + Bell + "There must be an error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !" + Bell + "\r\n";
+
+std::string Closing(const std::string& figure) { return "\r\nSo far I had" + figure + " hours of work.\r\n\r\n"; }
+
+HoursRecord Record(char status, int month, int day, int year, int hour, int minute, int second, double total,
+                   uint8_t statusLength = 1) {
+  HoursRecord r;
+  r.StatusLength = statusLength;
+  r.Status = status;
+  r.Hour = static_cast<int16_t>(hour);
+  r.Minute = static_cast<int16_t>(minute);
+  r.Second = static_cast<int16_t>(second);
+  r.Day = static_cast<int16_t>(day);
+  r.Month = static_cast<int16_t>(month);
+  r.Year = static_cast<int16_t>(year);
+  r.TotalHours = Real6FromDouble(total);
+  return r;
+}
+
+// The clock of every run: 12-24-1993 17:30:00.
+const HoursRecord RunningSince8 = Record('a', 12, 24, 1993, 8, 0, 0, 100);
+const HoursRecord OffSince8 = Record('l', 12, 24, 1993, 8, 0, 0, 100);
+const HoursRecord OlderRecord = Record('l', 12, 23, 1993, 7, 0, 0, 90);  // what HOURS.BAK holds
+
+struct OnoffRun : ::testing::Test {
+  TempFolder Folder;
+  void SetUp() override { Fresh(); }
+  static void Fresh() {
+    ResetScript();
+    SetScriptClock(1993, 12, 24, 17, 30, 0, 55);
+  }
+  void WritePair(const HoursRecord& dat, const std::optional<HoursRecord>& bak = OlderRecord) {
+    WriteFileBytes(Folder / "HOURS.DAT", RecordBytes(dat));
+    if (bak) WriteFileBytes(Folder / "HOURS.BAK", RecordBytes(*bak));
+  }
+  std::optional<Bytes> Dat() const { return ReadFileBytes(Folder / "HOURS.DAT"); }
+  std::optional<Bytes> Bak() const { return ReadFileBytes(Folder / "HOURS.BAK"); }
+  int Run(const std::string& param) { return RunScripted(RunOnoff, {param, Folder.DataPath()}); }
+};
+
+// --- the dispatch on the parameter and the stored Status ---
+
+struct DispatchCase {
+  const char* Name;
+  const char* Param;
+  HoursRecord Stored;
+  int Code;
+  std::string Printed;
+  std::optional<HoursRecord> Written;  // the new HOURS.DAT; HOURS.BAK then holds the old one
+};
+
+const DispatchCase DispatchCases[] = {
+    {"OnWhileRunningReportsAndWritesNothing", "ON", RunningSince8, 0,
+     "\r\n\r\nThis computer has been working since 8:00.00 already.\r\n\r\nThat's actually 9 hours and 30 minutes !\r\n\r\n" +
+         Closing("109.5"),
+     std::nullopt},
+    {"OnWhileOffMarksRunning", "ON", OffSince8, 0,
+     "\r\n\r\nThe computer has been turned off at 8:00.00.\r\n" + Closing("100.0"),
+     Record('a', 12, 24, 1993, 17, 30, 0, 100)},
+    {"OnWithUpperCaseStatusIsDamaged", "ON", Record('A', 12, 24, 1993, 8, 0, 0, 100), 3, Damaged, std::nullopt},
+    {"OnWithEmptyStatusIsDamaged", "ON", Record('a', 12, 24, 1993, 8, 0, 0, 100, 0), 3, Damaged, std::nullopt},
+    {"OnWithStatusOfTwoCharactersIsDamaged", "ON", Record('l', 12, 24, 1993, 8, 0, 0, 100, 2), 3, Damaged, std::nullopt},
+    {"OnWithOtherStatusIsDamaged", "ON", Record('x', 12, 24, 1993, 8, 0, 0, 100), 3, Damaged, std::nullopt},
+    {"OffWhileRunningAddsTheHours", "OFF", RunningSince8, 0,
+     "\r\n\r\nThe computer has been working since 8:00.00.\r\n\r\nThat's actually 9 hours and 30 minutes !\r\n\r\n" +
+         Closing("109.5"),
+     Record('l', 12, 24, 1993, 17, 30, 0, 109.5)},
+    {"OffWhileOffIsCode4", "OFF", OffSince8, 4, Damaged, std::nullopt},
+    {"OffWithUpperCaseStatusIsCode4", "OFF", Record('A', 12, 24, 1993, 8, 0, 0, 100), 4, Damaged, std::nullopt},
+    {"OffWithEmptyStatusIsCode4", "OFF", Record('a', 12, 24, 1993, 8, 0, 0, 100, 0), 4, Damaged, std::nullopt},
+};
+
+class Dispatch : public OnoffRun, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(Dispatch, ReportsWritesAndEnds) {
+  const DispatchCase& c = GetParam();
+  WritePair(c.Stored);
+  EXPECT_EQ(Run(c.Param), c.Code);
+  EXPECT_EQ(Script.Transcript, c.Printed) << PrintableTranscript();
+  if (c.Written) {
+    EXPECT_EQ(Dat(), RecordBytes(*c.Written));
+    EXPECT_EQ(Bak(), RecordBytes(c.Stored));
+  } else {
+    EXPECT_EQ(Dat(), RecordBytes(c.Stored));
+    EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+  }
+  EXPECT_EQ(Script.Delays, c.Code == 0 ? std::vector<int>{} : std::vector<int>{3000});
+  EXPECT_TRUE(Script.DateSets.empty());
+  EXPECT_EQ(Script.KeyWaits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunOnoff, Dispatch, ::testing::ValuesIn(DispatchCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- the parameters ---
+
+struct ParamCase {
+  std::vector<std::string> Words;  // "<dir>" stands for the test's folder
+  int Code;
+};
+
+const ParamCase ParamCases[] = {
+    {{}, 2},
+    {{""}, 2},
+    {{"O", "<dir>"}, 2},
+    {{"ON.", "<dir>"}, 2},
+    {{"OFFX", "<dir>"}, 2},
+    {{"ONOFF", "<dir>"}, 2},
+    {{"<dir>", "ON"}, 2},
+    {{"on", "<dir>"}, 0},
+    {{"On", "<dir>", "third", "fourth"}, 0},
+    {{"oFf", "<dir>"}, 0},
+};
+
+class Parameters : public OnoffRun, public ::testing::WithParamInterface<ParamCase> {};
+
+TEST_P(Parameters, AnyCaseOfOnOrOffAndNothingElse) {
+  std::vector<std::string> words = GetParam().Words;
+  for (std::string& w : words)
+    if (w == "<dir>") w = Folder.DataPath();
+  WritePair(RunningSince8);
+  EXPECT_EQ(RunScripted(RunOnoff, words), GetParam().Code);
+  if (GetParam().Code == 2) {
+    // Nothing but the message: the files and the clock are not touched.
+    EXPECT_EQ(Script.Transcript, BadParameters);
+    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
+    EXPECT_EQ(Dat(), RecordBytes(RunningSince8));
+  } else {
+    EXPECT_NE(Script.Transcript.find("So far I had"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RunOnoff, Parameters, ::testing::ValuesIn(ParamCases));
+
+TEST_F(OnoffRun, ThePathIsUpperCasedAndStillFindsTheFiles) {
+  std::filesystem::create_directory(Folder / "data");
+  WriteFileBytes(Folder / "data" / "HOURS.DAT", RecordBytes(OffSince8));
+  WriteFileBytes(Folder / "data" / "HOURS.BAK", RecordBytes(OlderRecord));
+  EXPECT_EQ(RunScripted(RunOnoff, {"ON", Folder.DataPath() + "data/"}), 0);
+  EXPECT_EQ(std::string(Onoff.DataPath.View()), UpCase(Text(Folder.DataPath() + "data/")).View());
+  EXPECT_EQ(ReadFileBytes(Folder / "data" / "HOURS.BAK"), RecordBytes(OffSince8));
+}
+
+// --- the exit codes that are no dispatch ---
+
+TEST_F(OnoffRun, NoHoursDatIsThePathMessageCode2) {
+  EXPECT_EQ(RunScripted(RunOnoff, {"ON", Folder.DataPath() + "missing/"}), 2);
+  EXPECT_EQ(Script.Transcript, "\r\n" + Bell + " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )" +
+                                   Bell + "\r\n");
+  EXPECT_EQ(Script.Delays, std::vector<int>{3000});
+}
+
+TEST_F(OnoffRun, ClockConfirmedBehindTheStampIsCode1AndWritesNothing) {
+  for (const char* param : {"ON", "OFF"}) {
+    Fresh();
+    HoursRecord later = Record('a', 12, 24, 1993, 18, 0, 0, 100);
+    WritePair(later);
+    QueueLine("y");
+    EXPECT_EQ(Run(param), 1);
+    EXPECT_EQ(Dat(), RecordBytes(later));
+    EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+    std::string t = Script.Transcript;
+    ASSERT_GE(t.size(), Confirmed.size());
+    EXPECT_EQ(t.substr(t.size() - Confirmed.size()), Confirmed);
+    EXPECT_EQ(t.find("So far"), std::string::npos);
+    EXPECT_TRUE(Script.DateSets.empty());
+  }
+}
+
+TEST_F(OnoffRun, NoHoursBakStopsTheSaveWithError2AfterTheReport) {
+  for (const char* param : {"ON", "OFF"}) {
+    Fresh();
+    std::filesystem::remove(Folder / "HOURS.BAK");
+    HoursRecord stored = std::string(param) == "ON" ? OffSince8 : RunningSince8;
+    WritePair(stored, std::nullopt);
+    EXPECT_EQ(Run(param), 2);
+    std::string t = Script.Transcript;
+    EXPECT_NE(t.find("The computer has been"), std::string::npos);
+    EXPECT_NE(t.find("Runtime error 002 at "), std::string::npos) << PrintableTranscript();
+    EXPECT_EQ(t.find("So far"), std::string::npos);
+    EXPECT_EQ(Dat(), RecordBytes(stored));
+    EXPECT_FALSE(Bak());
+  }
+}
+
+TEST_F(OnoffRun, AShortHoursDatIsError100) {
+  Bytes bytes = RecordBytes(RunningSince8);
+  bytes.pop_back();
+  WriteFileBytes(Folder / "HOURS.DAT", bytes);
+  WriteFileBytes(Folder / "HOURS.BAK", RecordBytes(OlderRecord));
+  EXPECT_EQ(Run("OFF"), 100);
+  EXPECT_EQ(Script.Transcript.rfind("Runtime error 100 at ", 0), 0u) << PrintableTranscript();
+  EXPECT_EQ(Dat(), bytes);
+  EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+}
+
+TEST_F(OnoffRun, NoKeyboardAtTheClockQuestionEndsWith255AndWritesNothing) {
+  HoursRecord later = Record('a', 12, 25, 1993, 8, 0, 0, 100);
+  WritePair(later);
+  EXPECT_EQ(Run("OFF"), 255);
+  EXPECT_TRUE(Script.InputEnded);
+  EXPECT_TRUE(Script.Delays.empty());
+  EXPECT_EQ(Dat(), RecordBytes(later));
+  EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+  const std::string end = "Please enter \"Y\" or \"N\" : ^C\r\n";
+  EXPECT_EQ(Script.Transcript.substr(Script.Transcript.size() - end.size()), end);
+}
+
+// --- whole days ---
+
+TEST_F(OnoffRun, OnThenOffRotatesThePair) {
+  HoursRecord evening = Record('l', 12, 23, 1993, 18, 15, 30, 41.25);
+  WritePair(evening);
+  SetScriptClock(1993, 12, 24, 8, 15, 0);
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_EQ(Script.Transcript, "\r\n\r\nThe computer has been turned off at 18:15.30 on 12-23-1993.\r\n" + Closing("41.3"));
+  HoursRecord morning = Record('a', 12, 24, 1993, 8, 15, 0, 41.25);
+  EXPECT_EQ(Dat(), RecordBytes(morning));
+  EXPECT_EQ(Bak(), RecordBytes(evening));
+
+  Fresh();
+  SetScriptClock(1993, 12, 24, 17, 0, 0);
+  EXPECT_EQ(Run("OFF"), 0);
+  EXPECT_EQ(Script.Transcript,
+            "\r\n\r\nThe computer has been working since 8:15.00.\r\n\r\nThat's actually 8 hours and 45 minutes !\r\n\r\n" +
+                Closing("50.0"));
+  EXPECT_EQ(Dat(), RecordBytes(Record('l', 12, 24, 1993, 17, 0, 0, 50)));
+  EXPECT_EQ(Bak(), RecordBytes(morning));
+
+  // OFF given twice: code 4, the pair as the first OFF left it.
+  Fresh();
+  EXPECT_EQ(Run("OFF"), 4);
+  EXPECT_EQ(Dat(), RecordBytes(Record('l', 12, 24, 1993, 17, 0, 0, 50)));
+  EXPECT_EQ(Bak(), RecordBytes(morning));
+}
+
+TEST_F(OnoffRun, OnTwiceShowsMoreTheSecondTimeAndNeverSaves) {
+  WritePair(RunningSince8);
+  SetScriptClock(1993, 12, 24, 9, 0, 0);
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_NE(Script.Transcript.find(Closing("101.0")), std::string::npos) << PrintableTranscript();
+  Fresh();
+  SetScriptClock(1993, 12, 24, 12, 0, 0);
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_NE(Script.Transcript.find(Closing("104.0")), std::string::npos) << PrintableTranscript();
+  EXPECT_EQ(Dat(), RecordBytes(RunningSince8));
+  EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+}
+
+TEST_F(OnoffRun, OnWhileOffNeverAsksTheClockEvenWhenItIsBehind) {
+  HoursRecord tomorrow = Record('l', 12, 25, 1993, 8, 0, 0, 100);
+  WritePair(tomorrow);
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_EQ(Script.KeyWaits, 0);
+  EXPECT_EQ(Script.Transcript, "\r\n\r\nThe computer has been turned off at 8:00.00 on 12-25-1993.\r\n" + Closing("100.0"));
+  EXPECT_EQ(Dat(), RecordBytes(Record('a', 12, 24, 1993, 17, 30, 0, 100)));
+}
+
+TEST_F(OnoffRun, OffAfterAClockCorrectionUsesAndStampsTheEnteredClock) {
+  HoursRecord stored = Record('a', 12, 15, 1993, 10, 0, 0, 100);
+  WritePair(stored);
+  SetScriptClock(1993, 12, 10, 8, 0, 0);
+  QueueLine("N");
+  QueueLine("12-15-93");
+  QueueLine("18.00.00,25");  // the hundredths go to the system clock, not into the hours
+  EXPECT_EQ(Run("OFF"), 0);
+  EXPECT_EQ(Script.Transcript,
+            "\r\n\r\nThe computer has been working since 12-15-1993, 10:00.00.\r\n"
+            "\r\n" + Bell + "Are you sure that the time is: 8:00:00 am 10.12.1993 ?\r\n"
+            "Please enter \"Y\" or \"N\" : N\r\n"
+            "\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): 12-15-93\r\n"
+            "\r\nNew time (HH.MM.SS): 18.00.00,25\r\n"
+            "\r\nThat's actually 8 hours !\r\n\r\n" + Closing("108.0"));
+  HoursRecord written = Record('l', 12, 15, 1993, 18, 0, 0, 108);
+  EXPECT_EQ(Dat(), RecordBytes(written));
+  EXPECT_EQ(Bak(), RecordBytes(stored));
+  ASSERT_EQ(Script.DateSets.size(), 1u);
+  EXPECT_EQ(Script.DateSets[0].Year, 1993);
+  ASSERT_EQ(Script.TimeSets.size(), 1u);
+  EXPECT_EQ(Script.TimeSets[0].Hundredths, 25);
+}
+
+TEST_F(OnoffRun, OnWhileRunningWithTheClockBehindAsksAndStillSavesNothing) {
+  HoursRecord later = Record('a', 12, 24, 1993, 18, 0, 0, 100);
+  WritePair(later);
+  QueueLine("n");
+  QueueLine("");
+  QueueLine("19");
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_NE(Script.Transcript.find("That is only 1 hour !"), std::string::npos) << PrintableTranscript();
+  EXPECT_NE(Script.Transcript.find(Closing("101.0")), std::string::npos);
+  EXPECT_EQ(Dat(), RecordBytes(later));
+  EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+  EXPECT_TRUE(Script.DateSets.empty());
+  EXPECT_EQ(Script.TimeSets.size(), 1u);
+}
+
+TEST_F(OnoffRun, AFortyByteHoursDatLeavesItsBytesInTheBackup) {
+  Bytes forty = RecordBytes(OffSince8);
+  Bytes tail = RecordBytes(OlderRecord);
+  forty.insert(forty.end(), tail.begin(), tail.end());
+  WriteFileBytes(Folder / "HOURS.DAT", forty);
+  WriteFileBytes(Folder / "HOURS.BAK", tail);
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_EQ(Bak(), forty);
+  EXPECT_EQ(Dat()->size(), 20u);
+}
+
+TEST_F(OnoffRun, YearsOfRunningAreAddedWhole) {
+  HoursRecord stored = Record('a', 12, 24, 1989, 17, 30, 0, 0.5);
+  WritePair(stored);
+  EXPECT_EQ(Run("OFF"), 0);
+  EXPECT_NE(Script.Transcript.find("since 12-24-1989, 17:30.00.\r\n\r\nThat's actually 35064 hours !\r\n"), std::string::npos)
+      << PrintableTranscript();
+  EXPECT_EQ(Dat(), RecordBytes(Record('l', 12, 24, 1993, 17, 30, 0, 35064.5)));
+}
+
+// --- the closing line ---
+
+struct ClosingCase {
+  double Total;
+  const char* Line;
+};
+
+const ClosingCase ClosingCases[] = {
+    {12.96, "So far I had12.10 hours of work."},
+    {12.94, "So far I had12.9 hours of work."},
+    {12.25, "So far I had12.3 hours of work."},
+    {0, "So far I had0.0 hours of work."},
+    {-0.5, "So far I had0.-5 hours of work."},
+    {-3.25, "So far I had-3.-3 hours of work."},
+    {123.56, "So far I had123.6 hours of work."},
+    {1099511627776.0, "So far I had1099511627776.0 hours of work."},  // beyond 32 bits: still the true figure
+};
+
+class ClosingLine : public OnoffRun, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingLine, ShowsTheTotalThenAnEmptyLine) {
+  HoursRecord stored = OffSince8;
+  stored.TotalHours = Real6FromDouble(GetParam().Total);
+  WritePair(stored);
+  EXPECT_EQ(Run("ON"), 0);
+  std::string t = Script.Transcript;
+  std::string expected = "\r\n" + std::string(GetParam().Line) + "\r\n\r\n";
+  ASSERT_GE(t.size(), expected.size());
+  EXPECT_EQ(t.substr(t.size() - expected.size()), expected);
+  // The record is saved with its total as stored.
+  HoursRecord written = Record('a', 12, 24, 1993, 17, 30, 0, 0);
+  written.TotalHours = stored.TotalHours;
+  EXPECT_EQ(Dat(), RecordBytes(written));
+}
+
+INSTANTIATE_TEST_SUITE_P(RunOnoff, ClosingLine, ::testing::ValuesIn(ClosingCases));
+
+TEST_F(OnoffRun, DamagedStatusShowsFourLineEndsBeforeTheBellOnScreen) {
+  WritePair(Record('A', 12, 24, 1993, 8, 0, 0, 100));
+  EXPECT_EQ(Run("ON"), 3);
+  for (int row = 1; row <= 4; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
+  EXPECT_EQ(ScreenRow(5), "Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !");
+}
+
+}  // namespace
