@@ -1,0 +1,287 @@
+# Helpers for end-to-end runs of the built programs in a real terminal.
+# Every e2e script sources this file and calls e2e_init with the build folder
+# that CTest passes as its first argument:
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$1"
+#   mkdir "$E2E_WORK/dir"
+#   e2e_start '2026-01-05 08:00:00' new_data dir/
+#   e2e_wait_for 'HOURS.DAT ? (Y/N) '
+#   e2e_type y
+#   e2e_expect_exit 0
+#   e2e_expect_stty_unchanged
+#
+# Each script gets a private tmux server (socket e2e-<pid>, no configuration
+# file) and a temporary folder; both go when the script ends, whatever way.
+# A run is a tmux session of exactly 80 x 25 cells (no status line) whose
+# shell records `stty -g` of its terminal, runs the program under
+#   unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f SPEC PROGRAM ARGS
+# in $E2E_WORK, then records the exit code and `stty -g` again. unshare -r
+# puts the program in a user namespace where setting the clock fails, so no
+# run can touch this machine's clock. SPEC is libfaketime's: 'YYYY-MM-DD
+# hh:mm:ss' is a clock frozen at that moment (stamps come out exact);
+# '@YYYY-MM-DD hh:mm:ss' starts there and runs.
+#
+# Functions (they end the script with a message and a screen dump on failure):
+#   e2e_init BUILD_DIR           checks the tools, makes $E2E_TMP and $E2E_WORK;
+#                                exits 77 (skipped) only when `unshare -r` is impossible
+#   e2e_program NAME             the path of a built program (onoff, fix_data, new_data)
+#   e2e_start SPEC NAME ARGS...  starts a run in a fresh session (the previous one ends);
+#                                with E2E_HOLD=1 the program waits for e2e_release,
+#                                so keys can be typed before it starts
+#   e2e_release                  lets a held run start
+#   e2e_type TEXT                types TEXT literally (tmux send-keys -l)
+#   e2e_keys KEY...              sends tmux key names: Enter, Escape, C-c, Up, F1, M-2, ...
+#   e2e_screen                   prints the 25 rows (trailing blanks cut)
+#   e2e_row N                    prints row N (1 to 25)
+#   e2e_cursor                   prints "column row" of the cursor, from 1
+#   e2e_wait_for TEXT [SECONDS]  waits until TEXT shows anywhere on the screen
+#   e2e_wait_row N TEXT [SECONDS] waits until row N is exactly TEXT
+#   e2e_wait_exit [SECONDS]      waits for the program's end; prints its exit code
+#   e2e_expect_exit CODE [SECONDS] waits for the end and checks the exit code
+#   e2e_expect_row N TEXT        row N is exactly TEXT
+#   e2e_expect_stty_unchanged    the terminal's settings after the run are those before
+#   e2e_program_pid NAME         the pid of the running program NAME inside the session
+#   e2e_run_plain SPEC NAME ARGS... runs outside tmux, with the same unshare and
+#                                faketime, stdin as the caller redirects it (< file,
+#                                < <(printf ...); not a pipe into it, which would run it
+#                                in a subshell); output in $E2E_OUT, exit code in
+#                                $E2E_CODE, whole seconds taken in $E2E_SECONDS
+#   e2e_hex FILE                 the bytes of FILE as "01 61 08 00 ..." on one line
+#   e2e_le16 N                   a 16-bit integer as its two little-endian bytes "xx yy"
+#   e2e_expect_eq WHAT EXPECTED ACTUAL
+#   e2e_expect_file_bytes FILE "01 61 ..."
+#   e2e_expect_no_file FILE
+#   e2e_fail MESSAGE             reports, dumps the screen and ends the script with 1
+
+set -u
+
+E2E_SKIP=77
+E2E_WAIT=10          # seconds a wait may take by default
+E2E_HOLD=${E2E_HOLD:-0}
+E2E_RUN=0            # number of the current run
+E2E_SESSION=""
+
+e2e_tmux() {
+  tmux -L "$E2E_SOCKET" -f /dev/null "$@"
+}
+
+e2e_cleanup() {
+  if [ -n "${E2E_SOCKET:-}" ]; then
+    tmux -L "$E2E_SOCKET" -f /dev/null kill-server >/dev/null 2>&1
+  fi
+  if [ -n "${E2E_TMP:-}" ] && [ -d "$E2E_TMP" ]; then
+    chmod -R u+rwX "$E2E_TMP" 2>/dev/null
+    rm -rf "$E2E_TMP"
+  fi
+}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$E2E_SESSION" ] && e2e_tmux has-session -t "$E2E_SESSION" 2>/dev/null; then
+    echo "--- screen (80 x 25) ---" >&2
+    e2e_tmux capture-pane -p -t "$E2E_SESSION" | cat -A >&2
+    echo "--- cursor: $(e2e_cursor) ---" >&2
+  fi
+  exit 1
+}
+
+e2e_init() {
+  E2E_BUILD=$(cd "${1:?e2e_init: the build folder}" && pwd)
+  local tool
+  for tool in tmux faketime unshare od; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is needed and missing" >&2; exit 1; }
+  done
+  local why
+  if ! why=$(unshare -r true 2>&1); then
+    echo "SKIP: unshare -r is impossible here, so no program may run: $why" >&2
+    exit "$E2E_SKIP"
+  fi
+  E2E_SOCKET="e2e-$$"
+  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/hours-e2e-XXXXXX")
+  E2E_WORK="$E2E_TMP/work"
+  mkdir "$E2E_WORK"
+  trap e2e_cleanup EXIT
+  trap 'exit 1' INT TERM HUP
+  export LC_ALL=C.UTF-8
+}
+
+e2e_program() {
+  local path="$E2E_BUILD/$1/$1"
+  [ -x "$path" ] || e2e_fail "the program $path is not built"
+  printf '%s\n' "$path"
+}
+
+e2e_start() {
+  local spec=$1 name=$2
+  shift 2
+  local program
+  program=$(e2e_program "$name") || exit 1
+  if [ -n "$E2E_SESSION" ]; then e2e_tmux kill-session -t "$E2E_SESSION" 2>/dev/null; fi
+  E2E_RUN=$((E2E_RUN + 1))
+  E2E_SESSION="run$E2E_RUN"
+  E2E_RUNDIR="$E2E_TMP/run$E2E_RUN"
+  mkdir "$E2E_RUNDIR"
+  local command
+  command=$(printf '%q ' unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$spec" "$program" "$@")
+  # The shell of the session: it waits for the go, notes the settings, runs
+  # the program in the foreground of the terminal, notes its code and the
+  # settings again, then stays so that the screen can still be read.
+  cat >"$E2E_RUNDIR/run.sh" <<EOF
+cd $(printf '%q' "$E2E_WORK")
+while [ ! -e $(printf '%q' "$E2E_RUNDIR/go") ]; do sleep 0.02; done
+stty -g >$(printf '%q' "$E2E_RUNDIR/stty.before")
+$command
+echo \$? >$(printf '%q' "$E2E_RUNDIR/code.tmp")
+stty -g >$(printf '%q' "$E2E_RUNDIR/stty.after")
+mv $(printf '%q' "$E2E_RUNDIR/code.tmp") $(printf '%q' "$E2E_RUNDIR/code")
+exec sleep 100000
+EOF
+  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "bash --noprofile --norc $(printf '%q' "$E2E_RUNDIR/run.sh")" ||
+    e2e_fail "tmux cannot start a session"
+  e2e_tmux set-option -g status off \; set-option -g window-size manual \; \
+    resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null || e2e_fail "tmux cannot size the window"
+  local size
+  size=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
+  [ "$size" = "80x25" ] || e2e_fail "the pane is $size, not 80x25"
+  if [ "$E2E_HOLD" != 1 ]; then e2e_release; fi
+}
+
+e2e_release() {
+  touch "$E2E_RUNDIR/go"
+  local i
+  for ((i = 0; i < 500; i++)); do
+    [ -s "$E2E_RUNDIR/stty.before" ] && return 0
+    sleep 0.01
+  done
+  e2e_fail "the run did not start"
+}
+
+e2e_type() {
+  e2e_tmux send-keys -t "$E2E_SESSION" -l "$1" || e2e_fail "cannot type '$1'"
+}
+
+e2e_keys() {
+  e2e_tmux send-keys -t "$E2E_SESSION" "$@" || e2e_fail "cannot send keys $*"
+}
+
+e2e_screen() {
+  local rows
+  rows=$(e2e_tmux capture-pane -p -t "$E2E_SESSION") || e2e_fail "cannot read the screen"
+  # capture-pane leaves out the empty rows at the bottom: put them back.
+  local n
+  n=$(printf '%s\n' "$rows" | wc -l)
+  printf '%s\n' "$rows"
+  for ((; n < 25; n++)); do echo; done
+}
+
+e2e_row() {
+  e2e_screen | sed -n "${1}p"
+}
+
+e2e_cursor() {
+  e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_x} #{cursor_y}' 2>/dev/null |
+    awk '{ print $1 + 1, $2 + 1 }'
+}
+
+e2e_wait_for() {
+  local text=$1 seconds=${2:-$E2E_WAIT} i
+  for ((i = 0; i < seconds * 50; i++)); do
+    e2e_screen | grep -qF -- "$text" && return 0
+    sleep 0.02
+  done
+  e2e_fail "'$text' did not show within $seconds s"
+}
+
+e2e_wait_row() {
+  local row=$1 text=$2 seconds=${3:-$E2E_WAIT} i
+  for ((i = 0; i < seconds * 50; i++)); do
+    [ "$(e2e_row "$row")" = "$text" ] && return 0
+    sleep 0.02
+  done
+  e2e_fail "row $row is not '$text' within $seconds s"
+}
+
+e2e_wait_exit() {
+  local seconds=${1:-$E2E_WAIT} i
+  for ((i = 0; i < seconds * 50; i++)); do
+    if [ -e "$E2E_RUNDIR/code" ]; then
+      cat "$E2E_RUNDIR/code"
+      return 0
+    fi
+    sleep 0.02
+  done
+  e2e_fail "the program did not end within $seconds s"
+}
+
+e2e_expect_exit() {
+  local code
+  code=$(e2e_wait_exit "${2:-$E2E_WAIT}") || exit 1
+  [ "$code" = "$1" ] || e2e_fail "exit code $code, expected $1"
+}
+
+e2e_expect_row() {
+  local actual
+  actual=$(e2e_row "$1")
+  [ "$actual" = "$2" ] || e2e_fail "row $1 is '$actual', expected '$2'"
+}
+
+e2e_expect_stty_unchanged() {
+  [ -e "$E2E_RUNDIR/stty.after" ] || e2e_fail "the run has not ended"
+  local before after
+  before=$(cat "$E2E_RUNDIR/stty.before")
+  after=$(cat "$E2E_RUNDIR/stty.after")
+  [ "$before" = "$after" ] || e2e_fail "terminal settings changed: before $before, after $after"
+}
+
+# The pid of the program NAME among the processes under the session's shell.
+e2e_program_pid() {
+  local name=$1 pids next pid i
+  pids=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+  for ((i = 0; i < 6; i++)); do
+    for pid in $pids; do
+      if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ]; then
+        echo "$pid"
+        return 0
+      fi
+    done
+    next=""
+    for pid in $pids; do next="$next $(ps -o pid= --ppid "$pid" 2>/dev/null)"; done
+    pids=$next
+  done
+  e2e_fail "no process $name in the session"
+}
+
+e2e_run_plain() {
+  local spec=$1 name=$2
+  shift 2
+  local program start end
+  program=$(e2e_program "$name") || exit 1
+  E2E_OUT="$E2E_TMP/plain.out"
+  start=$(date +%s%N)
+  (cd "$E2E_WORK" && unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$spec" "$program" "$@" >"$E2E_OUT")
+  E2E_CODE=$?
+  end=$(date +%s%N)
+  E2E_SECONDS=$(((end - start) / 1000000000))
+}
+
+e2e_hex() {
+  od -An -v -tx1 "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
+}
+
+e2e_le16() {
+  printf '%02x %02x' $(($1 & 255)) $((($1 >> 8) & 255))
+}
+
+e2e_expect_eq() {
+  [ "$2" = "$3" ] || e2e_fail "$1: '$3', expected '$2'"
+}
+
+e2e_expect_file_bytes() {
+  [ -f "$1" ] || e2e_fail "$1 does not exist"
+  e2e_expect_eq "bytes of $1" "$2" "$(e2e_hex "$1")"
+}
+
+e2e_expect_no_file() {
+  [ ! -e "$1" ] || e2e_fail "$1 exists"
+}
