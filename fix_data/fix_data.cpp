@@ -13,6 +13,14 @@ constexpr int AnswerColumn = 20;
 constexpr int FirstFieldRow = 11;
 constexpr int QuestionRow = 20;
 
+// A total that may be shown and stored: it has a six-byte form and its
+// integer part fits 32 bits. No answer brings a total outside into the
+// record, and none is ever written.
+bool TotalInRange(Real6 total) {
+  int32_t whole = 0;
+  return !total.OutOfRange && Real6Trunc(total, whole);
+}
+
 // The one character of Status; a length byte of 0 shows nothing. The record
 // holds room for one character only, so any other length shows that one.
 void WriteStatus() {
@@ -149,11 +157,6 @@ void ConfirmChanges() {
 }
 
 }  // namespace
-
-bool TotalInRange(Real6 total) {
-  int32_t whole = 0;
-  return !total.OutOfRange && Real6Trunc(total, whole);
-}
 
 void RunFixData() {
   FixData = FixDataState{};

@@ -28,7 +28,3 @@ extern FixDataState FixData;
 // The main sequence, from a fresh state; every failure ends the program from inside.
 void RunFixData();
 
-// A total that may be shown and stored: it has a six-byte form and its
-// integer part fits 32 bits. Totals outside are never taken from an answer
-// and never written.
-bool TotalInRange(Real6 total);

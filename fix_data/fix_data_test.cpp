@@ -218,12 +218,12 @@ TEST_F(FixDataRun, OnePassWithEveryFieldAnswered) {
   EXPECT_EQ(ScreenRow(6), "  date               : 12-24-1993");
   EXPECT_EQ(ScreenRow(7), "  total working hours: 100.0");
   EXPECT_EQ(ScreenRow(11), Over(Prompts[StatusField], "a"));
-  EXPECT_EQ(ScreenRow(12), "  time:      hour:  17");
-  EXPECT_EQ(ScreenRow(13), "              min:  45");
-  EXPECT_EQ(ScreenRow(14), "              sec:  3");
-  EXPECT_EQ(ScreenRow(15), "  Date:     month:  3");
-  EXPECT_EQ(ScreenRow(16), "              day:  7");
-  EXPECT_EQ(ScreenRow(17), "             year:  1994");
+  EXPECT_EQ(ScreenRow(12), "  time:      hour: 17");
+  EXPECT_EQ(ScreenRow(13), "              min: 45");
+  EXPECT_EQ(ScreenRow(14), "              sec: 3");
+  EXPECT_EQ(ScreenRow(15), "  Date:     month: 3");
+  EXPECT_EQ(ScreenRow(16), "              day: 7");
+  EXPECT_EQ(ScreenRow(17), "             year: 1994");
   // The echo +1.5 lies under 101.5.
   EXPECT_EQ(ScreenRow(18), Over(Prompts[TotalField], "101.5"));
   EXPECT_EQ(ScreenRow(19), "");
@@ -253,13 +253,13 @@ TEST_F(FixDataRun, TheEchoOfAnAnswerStaysWhereTheValueDoesNotCoverIt) {
     std::string Shown;  // the whole row afterwards
     std::string Next;  // the row below afterwards
   } cases[] = {
-      {HourField, "abc", 12, "  time:      hour:  0bc", "              min:  5"},
-      {StatusField, "abc", 11, Over(Prompts[StatusField], "abc"), "  time:      hour:  9"},
+      {HourField, "abc", 12, "  time:      hour: 0bc", "              min: 5"},
+      {StatusField, "abc", 11, Over(Prompts[StatusField], "abc"), "  time:      hour: 9"},
       {TotalField, "12345.678", 18, Over(Prompts[TotalField], "12345.778"), ""},
       // Past column 80 the echo goes on in the next row; the next prompt covers it.
-      {HourField, std::string(70, '7'), 12, "  time:      hour:  9" + std::string(60, '7'), "              min:  5"},
+      {HourField, std::string(70, '7'), 12, "  time:      hour: 0" + std::string(60, '7'), "              min: 5"},
       // Row 19 is only passed over, so the rest of a long total stays there.
-      {TotalField, std::string(70, 'x'), 18, "  working hours  :  0.0" + std::string(58, 'x'), std::string(9, 'x')},
+      {TotalField, std::string(70, 'x'), 18, "  working hours  : 0.0" + std::string(58, 'x'), std::string(9, 'x')},
   };
   for (const Case& c : cases) {
     ResetScript();
@@ -330,13 +330,15 @@ TEST_F(FixDataRun, WorkingHoursAnswersFromATotalOf100) {
       {"   ", 0, "0.0"},
       {"-100.25", -0.25, "0.-3"},
       {"2147483647", 2147483647, "2147483647.0"},
-      {"-2147483647", -2147483647, "-2147483647.0"},
+      {" -2147483647", -2147483647, "-2147483647.0"},
+      {"-2147483747", -2147483647, "-2147483647.0"},
       // An integer part beyond 32 bits is not taken: the total stays 100.
       {"1e10", 100, "100.0"},
       {"+1e10", 100, "100.0"},
       {"-1e10", 100, "100.0"},
       {"2147483648", 100, "100.0"},
-      {"-2147483648", 100, "100.0"},
+      {" -2147483648", 100, "100.0"},
+      {"-2147483748", 100, "100.0"},
       // Too large for six bytes is no number at all: 0 like every invalid answer.
       {"1e39", 0, "0.0"},
   };
@@ -436,9 +438,9 @@ TEST_F(FixDataRun, TheSecondPassStartsByClearingTheQuestion) {
   EXPECT_EQ(ScreenRow(4), "  Status             : l");
   EXPECT_EQ(ScreenRow(7), "  total working hours: 100.0");
   EXPECT_EQ(ScreenRow(11), Over(Prompts[StatusField], "a"));
-  EXPECT_EQ(ScreenRow(12), "  time:      hour:  2^C");
+  EXPECT_EQ(ScreenRow(12), "  time:      hour: 2^C");
   // Rows not asked again yet keep what the first pass left.
-  EXPECT_EQ(ScreenRow(13), "              min:  5");
+  EXPECT_EQ(ScreenRow(13), "              min: 5");
   EXPECT_EQ(ScreenRow(18), Over(Prompts[TotalField], "105.0"));
   EXPECT_EQ(StoredBytes(), RecordBytes(SampleRecord()));
 }
@@ -563,8 +565,17 @@ TEST_F(FixDataRun, ASumBeyondTheSixByteRangeKeepsTheTotal) {
   HoursRecord loaded = SampleRecord();
   loaded.TotalHours = Stored6({0xFF, 0, 0, 0, 0, 0});
   Store(loaded);
+  const std::string figure = "85070591730234615865843651857942052864.0";
+  QueueKeys(AccessKey());
+  QueuePass(OnlyAnswer(TotalField, "+1e38"));
+  EXPECT_EQ(Run(), 255);  // the keys end at the question
+  EXPECT_EQ(ScreenRow(7), "  total working hours: " + figure);
+  EXPECT_EQ(ScreenRow(18), Over(Prompts[TotalField], figure));
+  EXPECT_EQ(StoredBytes(), RecordBytes(loaded));
+
+  // Still beyond 32 bits after -1e38: kept again; 42 brings it back.
+  ResetScript();
   EXPECT_EQ(RunPasses({OnlyAnswer(TotalField, "+1e38"), OnlyAnswer(TotalField, "-1e38"), OnlyAnswer(TotalField, "42")}), 0);
-  EXPECT_EQ(ScreenRow(7), "  total working hours: 85070591730234615865843651857942052864.0");
   HoursRecord expected = loaded;
   expected.TotalHours = Real6FromInt(42);
   EXPECT_EQ(StoredBytes(), RecordBytes(expected));
