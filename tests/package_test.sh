@@ -1,0 +1,243 @@
+#!/bin/bash
+# The Debian package and the installed files, from the build folder given as
+# $1: builds the package with CPack, checks its control fields and contents,
+# installs and removes it with dpkg in a throwaway root, runs the extracted
+# new_data, onoff and fix_data on a scratch data folder, lints the manual
+# pages, verifies the systemd units and asks lintian about the package.
+#
+# Every run of a built program is under `unshare -r` (a user namespace, where
+# setting the clock fails) with the time faked: onoff sets the system clock
+# when its clock check is answered.
+set -euo pipefail
+
+build=$(cd "${1:?usage: package_test.sh BUILD_DIR}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+need() { command -v "$1" >/dev/null || { echo "FAIL: $1 is not installed ($2)" >&2; exit 1; }; }
+need cpack "cmake"
+need dpkg-deb "dpkg"
+need dpkg-shlibdeps "dpkg-dev"
+need faketime "faketime"
+need unshare "util-linux"
+need groff "groff"
+need mandoc "mandoc"
+need readelf "binutils"
+
+# --- the package -----------------------------------------------------------
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; echo "FAIL: cpack -G DEB" >&2; exit 1; }
+debs=("$work"/pkg/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made no single .deb: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(basename "$deb")" = "hours_${version}_${arch}.deb" ] && pass "file name $(basename "$deb")" ||
+  fail "file name $(basename "$deb") is not hours_${version}_${arch}.deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = hours ] || fail "Package: $(field Package)"
+[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# Dependencies computed from the binaries, not written by hand.
+grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$(field Depends)" && pass "Depends: $(field Depends)" ||
+  fail "Depends does not name libc6 with a version: '$(field Depends)'"
+[ "$(field Description | wc -l)" -gt 3 ] || fail "Description has no long text"
+
+# The exact list of files: the programs, their pages, the units, the documents.
+dpkg-deb -c "$deb" >"$work/list"
+awk '$1 !~ /^d/ { print $NF }' "$work/list" | sort >"$work/files"
+sort >"$work/expected" <<'EOF'
+./usr/bin/fix_data
+./usr/bin/new_data
+./usr/bin/onoff
+./usr/lib/systemd/system/hours-onoff.service
+./usr/lib/systemd/user/hours-onoff.service
+./usr/share/doc/hours/changelog.gz
+./usr/share/doc/hours/copyright
+./usr/share/man/man1/fix_data.1.gz
+./usr/share/man/man1/new_data.1.gz
+./usr/share/man/man1/onoff.1.gz
+EOF
+diff "$work/expected" "$work/files" >/dev/null && pass "package holds exactly the expected files" ||
+  fail "package files differ from the expected list: $(diff "$work/expected" "$work/files" | tr '\n' ' ')"
+awk '{ print $2 }' "$work/list" | grep -vx 'root/root' >/dev/null && fail "files not owned by root/root" || true
+
+if command -v lintian >/dev/null; then
+  # Errors and warnings fail; the info tags (hardening flags, the .comment
+  # section that strip leaves, no init.d script) are accepted.
+  if lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    pass "lintian: no errors or warnings"
+  else
+    fail "lintian: $(grep -E '^[EW]: ' "$work/lintian.log" | tr '\n' ' ')"
+  fi
+else
+  echo "skipped: lintian is not installed, the package was not checked by it"
+fi
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+bin="$root/usr/bin"
+for program in onoff fix_data new_data; do
+  [ -x "$bin/$program" ] || { fail "$program missing or not executable"; continue; }
+  readelf -S "$bin/$program" | grep -q '\.symtab' && fail "$program is not stripped" || true
+done
+unit="$root/usr/lib/systemd/system/hours-onoff.service"
+for line in 'Type=oneshot' 'RemainAfterExit=yes' 'ExecStart=/usr/bin/onoff ON /var/lib/hours/' \
+            'ExecStop=/usr/bin/onoff OFF /var/lib/hours/' 'StateDirectory=hours' 'StandardInput=null'; do
+  grep -qx "$line" "$unit" || fail "system unit lacks '$line'"
+done
+grep -qx 'ExecStart=/usr/bin/onoff ON %h/.local/state/hours/' "$root/usr/lib/systemd/user/hours-onoff.service" ||
+  fail "user unit lacks its ExecStart"
+gzip -t "$root/usr/share/doc/hours/changelog.gz" || fail "changelog.gz is not gzip"
+
+# dpkg installs the package into an empty root and removes it without a trace.
+# (The root has no libc6 registered, hence --force-depends.)
+droot="$work/dpkgroot"
+mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates"
+touch "$droot/var/lib/dpkg/status" "$droot/var/lib/dpkg/available"
+if dpkg --root="$droot" --force-depends --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 &&
+   [ "$(dpkg --root="$droot" -L hours | grep -c '^/usr/bin/')" -eq 3 ] &&
+   dpkg --root="$droot" --log=/dev/null --purge hours >>"$work/dpkg.log" 2>&1 &&
+   [ -z "$(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -type d)" ]; then
+  pass "dpkg installs and purges the package cleanly"
+else
+  cat "$work/dpkg.log" >&2
+  fail "dpkg install or purge in a throwaway root"
+fi
+
+# --- the extracted programs on a scratch data folder -------------------------
+data="$work/data/"
+mkdir -p "$data"
+# run TIME PROGRAM ARGS... < input: output (bells and carriage returns dropped)
+# in $out, exit status in $rc.
+run() {
+  local when=$1; shift
+  rc=0
+  out=$(timeout 30 unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$when" "$@" 2>&1) || rc=$?
+  out=$(tr -d '\r\a' <<<"$out")
+}
+expect() { # DESCRIPTION STATUS TEXT...: the last run's status and texts
+  local what=$1 status=$2; shift 2
+  local ok=1
+  [ "$rc" = "$status" ] || { fail "$what: exit status $rc, expected $status"; ok=0; }
+  for text in "$@"; do
+    grep -qF -- "$text" <<<"$out" || { fail "$what: no '$text' in output:"$'\n'"$out"; ok=0; }
+  done
+  [ $ok = 1 ] && pass "$what"
+  return 0
+}
+bytes() { od -An -tx1 -v "$1" | tr -d ' \n'; }
+unchanged() { # DESCRIPTION: the pair is as saved in $work/saved.*
+  cmp -s "$work/saved.dat" "${data}HOURS.DAT" && cmp -s "$work/saved.bak" "${data}HOURS.BAK" ||
+    fail "$1: the hours files changed"
+}
+save_pair() { cp "${data}HOURS.DAT" "$work/saved.dat"; cp "${data}HOURS.BAK" "$work/saved.bak"; }
+
+run '2026-01-05 08:00:00' "$bin/new_data" "$data" < <(printf y)
+expect "new_data creates the pair" 0 "Do you want to create the file ${data}HOURS.DAT ? (Y/N) Y"
+# Length 1 and "a", hour 8, minute 0, second 0, day 5, month 1, year 2026, no hours.
+fresh=0161"0800""0000""0000""0500""0100""ea07"000000000000
+[ "$(bytes "${data}HOURS.DAT")" = "$fresh" ] || fail "new HOURS.DAT is $(bytes "${data}HOURS.DAT")"
+cmp -s "${data}HOURS.DAT" "${data}HOURS.BAK" || fail "HOURS.BAK differs from HOURS.DAT"
+save_pair
+
+run '2026-01-05 08:00:00' "$bin/onoff" ON "$data" </dev/null
+expect "ON while running only reports" 0 "This computer has been working since 8:00.00 already." \
+  "So far I had0.0 hours of work."
+unchanged "ON while running"
+
+run '2026-01-05 17:30:00' "$bin/onoff" off "$data" </dev/null
+expect "OFF counts the day" 0 "The computer has been working since 8:00.00." \
+  "That's actually 9 hours and 30 minutes !" "So far I had9.5 hours of work."
+cmp -s "$work/saved.dat" "${data}HOURS.BAK" || fail "OFF: HOURS.BAK is not the previous HOURS.DAT"
+[ "$(bytes "${data}HOURS.DAT" | cut -c3-6)" = 6c11 ] || fail "OFF: record is not shut off at 17 h"
+save_pair
+
+run '2026-01-05 17:31:00' "$bin/onoff" OFF "$data" </dev/null
+expect "a second OFF is refused" 4 'Error in the "HOURS.DAT" file. Please use the tool FIX_DATA !'
+unchanged "second OFF"
+
+run '2026-01-06 08:15:00' "$bin/onoff" ON "$data" </dev/null
+expect "ON the next day tells the switch-off" 0 "The computer has been turned off at 17:30.00 on 1-5-2026." \
+  "So far I had9.5 hours of work."
+save_pair
+
+# At boot there is no keyboard: a clock behind the stamp ends the run at once.
+start=$(date +%s)
+run '2026-01-06 07:00:00' "$bin/onoff" OFF "$data" </dev/null
+expect "clock behind the stamp without a keyboard" 255 "Are you sure that the time is: 7:00:00 am 6.1.2026 ?"
+[ $(($(date +%s) - start)) -lt 3 ] || fail "the run without a keyboard took $(($(date +%s) - start)) s"
+unchanged "clock check without a keyboard"
+
+run '2026-01-06 09:00:00' "$bin/onoff" </dev/null
+expect "no parameter" 2 ' Invalid parameters !!!   ( "ON" or "OFF"  &  maybe path to HOURS.DAT )'
+run '2026-01-06 09:00:00' "$bin/onoff" ON "${data%/}" </dev/null
+expect "a path without its final slash" 2 ' Invalid path for HOURS.DAT !!!  ( correct would be e.g. "C:\TOOLS\START\" )'
+unchanged "refused runs"
+
+run '2026-01-06 09:00:00' "$bin/fix_data" "$data" < <(printf '\001')
+expect "fix_data refuses a wrong key" 0 "You are not allowed to edit the data file !!!"
+unchanged "fix_data refusal"
+access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ ${#access} -eq 1 ]; then
+  # Enter at seven fields, +1.5 at the working hours, Enter at the question.
+  run '2026-01-06 09:00:00' "$bin/fix_data" "$data" < <(printf '%s\n\n\n\n\n\n\n+1.5\n\n' "$access")
+  expect "fix_data adds to the total" 0 "Modification of the data file HOURS.DAT."
+  # 11 hours is 84 00 00 00 00 30; the stamp stays, HOURS.BAK is not touched.
+  [ "$(bytes "${data}HOURS.DAT")" = "$(bytes "$work/saved.dat" | cut -c1-28)840000000030" ] ||
+    fail "fix_data: HOURS.DAT is $(bytes "${data}HOURS.DAT")"
+  cmp -s "$work/saved.bak" "${data}HOURS.BAK" || fail "fix_data touched HOURS.BAK"
+else
+  fail "no HOURS_ACCESS_CHARACTER in $build/CMakeCache.txt"
+fi
+
+# --- the manual pages ---------------------------------------------------------
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  name=$(basename "$page" .gz)
+  warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "groff warns on $name: $warnings"
+  warnings=$(mandoc -T lint "$page" 2>&1 || true)
+  [ -z "$warnings" ] || fail "mandoc lint on $name: $warnings"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l on $name: $warnings"
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+    grep -qx "$section" <<<"$text" || fail "$name has no $section section"
+  done
+done
+pass "manual pages lint clean"
+
+# --- installing from the build folder, and the units ---------------------------
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install"; }
+for file in bin/onoff bin/fix_data bin/new_data share/man/man1/onoff.1.gz share/man/man1/fix_data.1.gz \
+            share/man/man1/new_data.1.gz lib/systemd/system/hours-onoff.service lib/systemd/user/hours-onoff.service; do
+  [ -e "$prefix/$file" ] || fail "cmake --install put no $file"
+done
+# The units name the programs under the prefix of the install that wrote them.
+sed "s#$prefix/#/usr/#" "$prefix/lib/systemd/system/hours-onoff.service" | cmp -s - "$unit" ||
+  fail "the installed unit and the packaged one differ beyond the prefix"
+if command -v systemd-analyze >/dev/null; then
+  # Documentation= is checked with man, which finds the pages under the prefix.
+  report=$(MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/system/hours-onoff.service" 2>&1) ||
+    report="exit status $? $report"
+  [ -z "$report" ] && pass "systemd-analyze verify: system unit" || fail "systemd-analyze verify (system unit): $report"
+  mkdir -m 700 "$work/runtime"
+  report=$(XDG_RUNTIME_DIR="$work/runtime" MANPATH="$prefix/share/man" \
+           systemd-analyze --user verify "$prefix/lib/systemd/user/hours-onoff.service" 2>&1) ||
+    report="exit status $? $report"
+  [ -z "$report" ] && pass "systemd-analyze verify: user unit" || fail "systemd-analyze verify (user unit): $report"
+else
+  echo "skipped: systemd-analyze is not installed, the units were not verified"
+fi
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "package test passed"
