@@ -15,12 +15,15 @@
 # file) and a temporary folder; both go when the script ends, whatever way.
 # A run is a tmux session of exactly 80 x 25 cells (no status line) whose
 # shell records `stty -g` of its terminal, runs the program under
-#   unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f SPEC PROGRAM ARGS
+#   unshare -r -m ... env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f SPEC PROGRAM ARGS
 # in $E2E_WORK, then records the exit code and `stty -g` again. unshare -r
 # puts the program in a user namespace where setting the clock fails, so no
 # run can touch this machine's clock. SPEC is libfaketime's: 'YYYY-MM-DD
 # hh:mm:ss' is a clock frozen at that moment (stamps come out exact);
-# '@YYYY-MM-DD hh:mm:ss' starts there and runs.
+# '@YYYY-MM-DD hh:mm:ss' starts there and runs. The namespace gets a /dev/shm
+# of its own: the faketime wrapper leaves a semaphore named after its pid
+# there when it runs under unshare -r, and a later wrapper with the same pid
+# would refuse to start.
 #
 # Functions (they end the script with a message and a screen dump on failure):
 #   e2e_init BUILD_DIR           checks the tools, makes $E2E_TMP and $E2E_WORK;
@@ -28,7 +31,8 @@
 #   e2e_program NAME             the path of a built program (onoff, fix_data, new_data)
 #   e2e_start SPEC NAME ARGS...  starts a run in a fresh session (the previous one ends);
 #                                with E2E_HOLD=1 the program waits for e2e_release,
-#                                so keys can be typed before it starts
+#                                so keys can be typed before it starts; with
+#                                E2E_STDIN=FILE the program reads FILE instead of the terminal
 #   e2e_release                  lets a held run start
 #   e2e_type TEXT                types TEXT literally (tmux send-keys -l)
 #   e2e_keys KEY...              sends tmux key names: Enter, Escape, C-c, Up, F1, M-2, ...
@@ -59,6 +63,7 @@ set -u
 E2E_SKIP=77
 E2E_WAIT=10          # seconds a wait may take by default
 E2E_HOLD=${E2E_HOLD:-0}
+E2E_STDIN=${E2E_STDIN:-}
 E2E_RUN=0            # number of the current run
 E2E_SESSION=""
 
@@ -97,6 +102,11 @@ e2e_init() {
     echo "SKIP: unshare -r is impossible here, so no program may run: $why" >&2
     exit "$E2E_SKIP"
   fi
+  E2E_UNSHARE=(unshare -r -m sh -c 'mount -t tmpfs -o size=1m e2e-shm /dev/shm && exec "$@"' e2e-run)
+  if ! "${E2E_UNSHARE[@]}" true 2>/dev/null; then
+    echo "note: no private /dev/shm here; faketime may leave semaphores behind" >&2
+    E2E_UNSHARE=(unshare -r)
+  fi
   E2E_SOCKET="e2e-$$"
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/hours-e2e-XXXXXX")
   E2E_WORK="$E2E_TMP/work"
@@ -123,7 +133,8 @@ e2e_start() {
   E2E_RUNDIR="$E2E_TMP/run$E2E_RUN"
   mkdir "$E2E_RUNDIR"
   local command
-  command=$(printf '%q ' unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$spec" "$program" "$@")
+  command=$(printf '%q ' "${E2E_UNSHARE[@]}" env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$spec" "$program" "$@")
+  if [ -n "$E2E_STDIN" ]; then command="$command <$(printf '%q' "$E2E_STDIN")"; fi
   # The shell of the session: it waits for the go, notes the settings, runs
   # the program in the foreground of the terminal, notes its code and the
   # settings again, then stays so that the screen can still be read.
@@ -259,7 +270,7 @@ e2e_run_plain() {
   program=$(e2e_program "$name") || exit 1
   E2E_OUT="$E2E_TMP/plain.out"
   start=$(date +%s%N)
-  (cd "$E2E_WORK" && unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$spec" "$program" "$@" >"$E2E_OUT")
+  (cd "$E2E_WORK" && "${E2E_UNSHARE[@]}" env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$spec" "$program" "$@" >"$E2E_OUT")
   E2E_CODE=$?
   end=$(date +%s%N)
   E2E_SECONDS=$(((end - start) / 1000000000))

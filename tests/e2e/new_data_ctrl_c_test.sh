@@ -29,3 +29,15 @@ e2e_expect_row 5 'dir/^C'
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.BAK"
 e2e_expect_stty_unchanged
+
+# Ctrl-C typed in the pause after the invalid-path message: the next output,
+# the line end after the pause, finds it and breaks.
+e2e_start '2026-01-05 08:00:00' new_data missing/
+e2e_wait_for '(Y/N)'
+e2e_type y
+e2e_wait_for 'Invalid path'
+e2e_keys C-c
+e2e_expect_exit 255
+e2e_expect_row 4 ' Invalid path for HOURS.DAT !!!^C'
+e2e_expect_row 5 ''
+e2e_expect_stty_unchanged

@@ -26,6 +26,19 @@ e2e_expect_row 2 "$Q ^C"
 e2e_expect_stty_unchanged
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"
 
+# Keys from a pipe that stays open: a SIGINT ends the wait for a key at once.
+mkfifo "$E2E_TMP/keys"
+(exec 3>"$E2E_TMP/keys"; sleep 60) &
+Writer=$!
+E2E_STDIN="$E2E_TMP/keys" e2e_start '2026-01-05 08:00:00' new_data dir/
+e2e_wait_row 2 "$Q"
+kill -s INT "$(e2e_program_pid new_data)"
+e2e_expect_exit 255 2
+e2e_expect_row 2 "$Q ^C"
+e2e_expect_stty_unchanged
+e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"
+kill "$Writer"
+
 # SIGINT in the pause after the invalid-path message ends it at once.
 e2e_start '2026-01-05 08:00:00' new_data missing/
 e2e_wait_for '(Y/N)'
