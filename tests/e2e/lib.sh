@@ -31,7 +31,9 @@
 #   e2e_program NAME             the path of a built program (onoff, fix_data, new_data)
 #   e2e_start SPEC NAME ARGS...  starts a run in a fresh session (the previous one ends);
 #                                with E2E_HOLD=1 the program waits for e2e_release,
-#                                so keys can be typed before it starts; with
+#                                so keys can be typed before it starts (the terminal,
+#                                still in its normal mode, echoes them; Ctrl-C would
+#                                stop the waiting shell, not the program); with
 #                                E2E_STDIN=FILE the program reads FILE instead of the terminal
 #   e2e_release                  lets a held run start
 #   e2e_type TEXT                types TEXT literally (tmux send-keys -l)
