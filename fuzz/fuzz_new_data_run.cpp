@@ -66,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!Script.Delays.empty()) fuzz::Fail("a pause in a run that succeeded", code, before, after);
-  // The path of the last question, as the file layer forms the names from it.
-  const std::string question = "Do you want to create the file ";
-  size_t at = Script.Transcript.rfind(question);
-  if (at == std::string::npos) fuzz::Fail("created without asking", code, before, after);
-  size_t end = Script.Transcript.find("HOURS.DAT ? (Y/N) ", at);
-  std::string path = Script.Transcript.substr(at + question.size(), end - at - question.size());
+  // The path the pair went to, and the last question, which must have named it.
+  std::string path(NewData.DataPath.View());
+  std::string lastQuestion = "Do you want to create the file " + path + "HOURS.DAT ? (Y/N) Y\r\n";
+  if (Script.Transcript.size() < lastQuestion.size() ||
+      Script.Transcript.compare(Script.Transcript.size() - lastQuestion.size(), lastQuestion.size(), lastQuestion) != 0)
+    fuzz::Fail("the last question did not name the path that was created", code, before, after);
   for (char& c : path)
     if (c == '\\') c = '/';
   if (path == "Sub/../") path = "";

@@ -17,6 +17,7 @@ namespace {
 struct Expected {
   bool SyntaxValid = false;
   int ErrorPosition = 0;   // for a syntax error
+  int OverflowPosition = 0;  // the digit at which the magnitude left 32 bits, if it did
   bool OutOfRange = false;  // syntax fine, magnitude too large
   int64_t Value = 0;
   bool NegatedMinimum = false;  // -$80000000: the pattern's value negated leaves 32 bits
@@ -45,8 +46,11 @@ Expected Reference(std::string_view s) {
   while (i < n && (hex ? HexValue(s[i]) >= 0 : IsDigit(s[i]))) {
     int d = hex ? HexValue(s[i]) : s[i] - '0';
     if (significant > 0 || d != 0) ++significant;
-    if (hex ? significant > 8 : magnitude > 2147483647) tooLarge = true;
     if (!tooLarge) magnitude = magnitude * (hex ? 16 : 10) + d;
+    if (!tooLarge && (hex ? significant > 8 : magnitude > 2147483647)) {
+      tooLarge = true;
+      e.OverflowPosition = static_cast<int>(i + 1);
+    }
     ++i;
   }
   if (i == start) {  // no digit: ended too early, or a character that does not fit
@@ -58,7 +62,6 @@ Expected Reference(std::string_view s) {
     return e;
   }
   e.SyntaxValid = true;
-  if (!hex && magnitude > 2147483647) tooLarge = true;
   if (tooLarge) {
     e.OutOfRange = true;
     return e;
@@ -89,7 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (got.ErrorPosition < 0 || got.ErrorPosition > static_cast<int>(size) + 1)
     Fail(text, "error position outside the text", got, want);
   if (!want.SyntaxValid) {
-    if (got.ErrorPosition != want.ErrorPosition) Fail(text, "syntax error at the wrong position", got, want);
+    // Digits that overflow before the syntax breaks may be reported where they overflow.
+    bool atOverflow = want.OverflowPosition != 0 && got.ErrorPosition >= want.OverflowPosition &&
+                      got.ErrorPosition <= want.ErrorPosition;
+    if (got.ErrorPosition != want.ErrorPosition && !atOverflow)
+      Fail(text, "syntax error at the wrong position", got, want);
     return 0;
   }
   if (want.OutOfRange) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "number_texts.h"
 
@@ -26,6 +27,10 @@ struct Expected {
   int FractionDigits = 0;
   int64_t Exponent = 0;
   bool ExponentTooLarge = false;  // beyond 32 bits: invalid anyway
+  // Positions at which a number that has grown too large may be refused
+  // before the syntax is seen to break further on: a mantissa digit that
+  // brings the digits to 10^38 or more, an exponent digit beyond 63.
+  std::vector<bool> OverflowAt;
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -39,6 +44,12 @@ int HexValue(char c) {
 Expected Reference(std::string_view s) {
   Expected e;
   size_t n = s.size(), i = 0;
+  e.OverflowAt.assign(n + 2, false);
+  long double digitsValue = 0;
+  auto mantissaDigit = [&](size_t at) {
+    digitsValue = digitsValue * 10 + (s[at] - '0');
+    if (digitsValue >= 1e38L) e.OverflowAt[at + 1] = true;
+  };
   auto fail = [&](size_t at) {
     e.ErrorPosition = static_cast<int>(at < n ? at + 1 : n + 1);
     return e;
@@ -46,11 +57,15 @@ Expected Reference(std::string_view s) {
   while (i < n && s[i] == ' ') ++i;
   if (i < n && (s[i] == '+' || s[i] == '-')) e.Negative = s[i++] == '-';
   size_t start = i;
-  while (i < n && IsDigit(s[i])) e.Digits += s[i++];
+  while (i < n && IsDigit(s[i])) {
+    mantissaDigit(i);
+    e.Digits += s[i++];
+  }
   bool point = i < n && s[i] == '.';
   if (point) {
     ++i;
     while (i < n && IsDigit(s[i])) {
+      mantissaDigit(i);
       e.Digits += s[i++];
       ++e.FractionDigits;
     }
@@ -69,6 +84,7 @@ Expected Reference(std::string_view s) {
       int d = hex ? HexValue(s[i]) : s[i] - '0';
       if (significant > 0 || d != 0) ++significant;
       if (magnitude < (uint64_t{1} << 40)) magnitude = magnitude * (hex ? 16 : 10) + d;
+      if (hex ? significant > 8 : magnitude > 63) e.OverflowAt[i + 1] = true;
       ++i;
     }
     if (i == digitsAt) return fail(i);
@@ -113,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (got.ErrorPosition < 0 || got.ErrorPosition > static_cast<int>(size) + 1)
     Fail(text, "error position outside the text", got, 0);
   if (!want.SyntaxValid) {
-    if (got.ErrorPosition != want.ErrorPosition) Fail(text, "syntax error at the wrong position", got, 0);
+    bool early = got.ErrorPosition > 0 && got.ErrorPosition < want.ErrorPosition &&
+                 want.OverflowAt[static_cast<size_t>(got.ErrorPosition)];
+    if (got.ErrorPosition != want.ErrorPosition && !early) Fail(text, "syntax error at the wrong position", got, 0);
     return 0;
   }
   if (want.ExponentTooLarge || want.Exponent < -63 || want.Exponent > 63) {

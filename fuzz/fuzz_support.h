@@ -25,12 +25,20 @@ using Snapshot = std::map<std::string, Bytes>;  // relative path -> content
 
 // Makes a scratch folder, preferably in /dev/shm, and enters it; the runs
 // name their files relative to it, so nothing outside it can be written.
+// HOURS_FUZZ_SCRATCH names another base folder. The folder goes at exit.
 inline std::filesystem::path EnterScratchFolder(const char* name) {
-  std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-  std::string pattern = base + "/" + name + "-XXXXXX";
-  if (!mkdtemp(pattern.data())) std::abort();
-  std::filesystem::current_path(pattern);
-  return pattern;
+  static std::string folder;
+  const char* given = std::getenv("HOURS_FUZZ_SCRATCH");
+  std::string base = given ? given : std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  folder = base + "/" + name + "-XXXXXX";
+  if (!mkdtemp(folder.data())) std::abort();
+  std::filesystem::current_path(folder);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(folder, ignored);
+  });
+  return folder;
 }
 
 inline void ClearFolder(const std::filesystem::path& folder) {
