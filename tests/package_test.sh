@@ -113,12 +113,22 @@ fi
 # --- the extracted programs on a scratch data folder -------------------------
 data="$work/data/"
 mkdir -p "$data"
-# run TIME PROGRAM ARGS... < input: output (bells and carriage returns dropped)
-# in $out, exit status in $rc.
+# run TIME KEYS PROGRAM ARGS...: the program's output (bells and carriage
+# returns dropped) in $out, its exit status in $rc. KEYS is a printf format
+# for standard input, or "" for /dev/null (no keyboard).
 run() {
-  local when=$1; shift
-  rc=0
-  out=$(timeout 30 unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$when" "$@" 2>&1) || rc=$?
+  local when=$1 keys=$2 attempt
+  shift 2
+  local input=/dev/null
+  if [ -n "$keys" ]; then input="$work/keys"; printf -- "$keys" >"$input"; fi
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    rc=0
+    out=$(timeout 30 unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$when" "$@" <"$input" 2>&1) || rc=$?
+    # The faketime wrapper names its semaphore after its process id and
+    # refuses to start when a dead wrapper left one of that name; the program
+    # has not run then, so another process id is tried.
+    grep -q '^faketime: sem_open' <<<"$out" || break
+  done
   out=$(tr -d '\r\a' <<<"$out")
 }
 expect() { # DESCRIPTION STATUS TEXT...: the last run's status and texts
@@ -138,7 +148,7 @@ unchanged() { # DESCRIPTION: the pair is as saved in $work/saved.*
 }
 save_pair() { cp "${data}HOURS.DAT" "$work/saved.dat"; cp "${data}HOURS.BAK" "$work/saved.bak"; }
 
-run '2026-01-05 08:00:00' "$bin/new_data" "$data" < <(printf y)
+run '2026-01-05 08:00:00' y "$bin/new_data" "$data"
 expect "new_data creates the pair" 0 "Do you want to create the file ${data}HOURS.DAT ? (Y/N) Y"
 # Length 1 and "a", hour 8, minute 0, second 0, day 5, month 1, year 2026, no hours.
 fresh=0161"0800""0000""0000""0500""0100""ea07"000000000000
@@ -146,47 +156,49 @@ fresh=0161"0800""0000""0000""0500""0100""ea07"000000000000
 cmp -s "${data}HOURS.DAT" "${data}HOURS.BAK" || fail "HOURS.BAK differs from HOURS.DAT"
 save_pair
 
-run '2026-01-05 08:00:00' "$bin/onoff" ON "$data" </dev/null
+run '2026-01-05 08:00:00' "" "$bin/onoff" ON "$data"
 expect "ON while running only reports" 0 "This computer has been working since 8:00.00 already." \
   "So far I had0.0 hours of work."
 unchanged "ON while running"
 
-run '2026-01-05 17:30:00' "$bin/onoff" off "$data" </dev/null
+run '2026-01-05 17:30:00' "" "$bin/onoff" off "$data"
 expect "OFF counts the day" 0 "The computer has been working since 8:00.00." \
   "That's actually 9 hours and 30 minutes !" "So far I had9.5 hours of work."
 cmp -s "$work/saved.dat" "${data}HOURS.BAK" || fail "OFF: HOURS.BAK is not the previous HOURS.DAT"
 [ "$(bytes "${data}HOURS.DAT" | cut -c3-6)" = 6c11 ] || fail "OFF: record is not shut off at 17 h"
 save_pair
 
-run '2026-01-05 17:31:00' "$bin/onoff" OFF "$data" </dev/null
+run '2026-01-05 17:31:00' "" "$bin/onoff" OFF "$data"
 expect "a second OFF is refused" 4 'Error in the "HOURS.DAT" file. Please use the tool FIX_DATA !'
 unchanged "second OFF"
 
-run '2026-01-06 08:15:00' "$bin/onoff" ON "$data" </dev/null
+run '2026-01-06 08:15:00' "" "$bin/onoff" ON "$data"
 expect "ON the next day tells the switch-off" 0 "The computer has been turned off at 17:30.00 on 1-5-2026." \
   "So far I had9.5 hours of work."
 save_pair
 
 # At boot there is no keyboard: a clock behind the stamp ends the run at once.
 start=$(date +%s)
-run '2026-01-06 07:00:00' "$bin/onoff" OFF "$data" </dev/null
+run '2026-01-06 07:00:00' "" "$bin/onoff" OFF "$data"
 expect "clock behind the stamp without a keyboard" 255 "Are you sure that the time is: 7:00:00 am 6.1.2026 ?"
 [ $(($(date +%s) - start)) -lt 3 ] || fail "the run without a keyboard took $(($(date +%s) - start)) s"
 unchanged "clock check without a keyboard"
 
-run '2026-01-06 09:00:00' "$bin/onoff" </dev/null
+run '2026-01-06 09:00:00' "" "$bin/onoff"
 expect "no parameter" 2 ' Invalid parameters !!!   ( "ON" or "OFF"  &  maybe path to HOURS.DAT )'
-run '2026-01-06 09:00:00' "$bin/onoff" ON "${data%/}" </dev/null
+run '2026-01-06 09:00:00' "" "$bin/onoff" ON "${data%/}"
 expect "a path without its final slash" 2 ' Invalid path for HOURS.DAT !!!  ( correct would be e.g. "C:\TOOLS\START\" )'
 unchanged "refused runs"
 
-run '2026-01-06 09:00:00' "$bin/fix_data" "$data" < <(printf '\001')
+run '2026-01-06 09:00:00' '\001' "$bin/fix_data" "$data"
 expect "fix_data refuses a wrong key" 0 "You are not allowed to edit the data file !!!"
 unchanged "fix_data refusal"
 access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [ ${#access} -eq 1 ]; then
   # Enter at seven fields, +1.5 at the working hours, Enter at the question.
-  run '2026-01-06 09:00:00' "$bin/fix_data" "$data" < <(printf '%s\n\n\n\n\n\n\n+1.5\n\n' "$access")
+  key=${access//\\/\\\\}
+  key=${key//%/%%}
+  run '2026-01-06 09:00:00' "$key\n\n\n\n\n\n\n+1.5\n\n" "$bin/fix_data" "$data"
   expect "fix_data adds to the total" 0 "Modification of the data file HOURS.DAT."
   # 11 hours is 84 00 00 00 00 30; the stamp stays, HOURS.BAK is not touched.
   [ "$(bytes "${data}HOURS.DAT")" = "$(bytes "$work/saved.dat" | cut -c1-28)840000000030" ] ||
