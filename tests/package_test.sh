@@ -23,9 +23,10 @@ need dpkg-deb "dpkg"
 need dpkg-shlibdeps "dpkg-dev"
 need faketime "faketime"
 need unshare "util-linux"
-need groff "groff"
+need groff "groff-base"
 need mandoc "mandoc"
 need readelf "binutils"
+need man "man-db"
 
 # --- the package -----------------------------------------------------------
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
