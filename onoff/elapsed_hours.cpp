@@ -38,12 +38,29 @@ bool AtTheLastDayARecordHolds() {
   return r.Year == INT16_MAX && (r.Month > 12 || (r.Month == 12 && r.Day >= 31));
 }
 
-}  // namespace
+// The steps of the walk, which only ElapsedHours takes. The walk steps the
+// stored date, so a February 29 of a common year needs one step to March 1
+// and a stored day of -2 three steps to day 1. Each increment is made on 32
+// bits before it is stored: a stored day or month of 32767 is past every
+// month and moves on, instead of wrapping to -32768.
 
-// The walk steps the stored date, so a February 29 of a common year needs one
-// step to March 1 and a stored day of -2 three steps to day 1. Each increment
-// is made on 32 bits before it is stored: a stored day or month of 32767 is
-// past every month and moves on, instead of wrapping to -32768.
+// To January of the next year.
+void AdvanceYear() {
+  HoursRecord& r = Onoff.Record;
+  r.Month = 1;
+  r.Year = static_cast<int16_t>(r.Year + 1);  // never from 32767: the walk ends there
+}
+
+// To day 1 of the next month.
+void AdvanceMonth() {
+  HoursRecord& r = Onoff.Record;
+  r.Day = 1;
+  int32_t month = r.Month + 1;
+  r.Month = static_cast<int16_t>(month);  // for 32768, AdvanceYear below makes it 1
+  if (month > 12) AdvanceYear();
+}
+
+// One step: DayCount + 1 and the next day.
 void AdvanceDay() {
   HoursRecord& r = Onoff.Record;
   ++Onoff.DayCount;
@@ -54,19 +71,7 @@ void AdvanceDay() {
   if (r.Month < 1 || r.Month > 12 || day > DaysInMonth[r.Month - 1]) AdvanceMonth();
 }
 
-void AdvanceMonth() {
-  HoursRecord& r = Onoff.Record;
-  r.Day = 1;
-  int32_t month = r.Month + 1;
-  r.Month = static_cast<int16_t>(month);  // for 32768, AdvanceYear below makes it 1
-  if (month > 12) AdvanceYear();
-}
-
-void AdvanceYear() {
-  HoursRecord& r = Onoff.Record;
-  r.Month = 1;
-  r.Year = static_cast<int16_t>(r.Year + 1);  // never from 32767: the walk ends there
-}
+}  // namespace
 
 Real6 ElapsedHours() {
   const HoursRecord& r = Onoff.Record;
@@ -81,8 +86,10 @@ Real6 ElapsedHours() {
 
   // The clock's date is a date of the calendar not before the stored one, so
   // the walk meets it: from a stored year of -32768 some 12.8 million steps.
+  // The clock's date is read once, as the walk moves only the record.
   Onoff.DayCount = 0;
-  while (CompareStoredDateWithClock() != 0 && !AtTheLastDayARecordHolds()) AdvanceDay();
+  const int32_t year = c.Year, month = c.Month, day = c.Day;
+  while ((r.Day != day || r.Month != month || r.Year != year) && !AtTheLastDayARecordHolds()) AdvanceDay();
 
   // The difference first, then the days as one exact integer (at most some
   // 25 million steps, so 24 times them fits 32 bits).

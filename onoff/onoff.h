@@ -33,11 +33,10 @@ extern const uint8_t DaysInMonth[12];
 
 // Hours from the record's stamp to the Clock, possibly negative. Asks the
 // clock check while the stored date lies after the clock's; leaves the
-// record's date equal to the clock's date (its time untouched).
+// record's date equal to the clock's date (its time untouched) and the steps
+// of its walk in DayCount. Its steps (AdvanceDay, AdvanceMonth, AdvanceYear)
+// belong to it alone and stay in its file.
 Real6 ElapsedHours();
-void AdvanceDay();    // one step of the walk: DayCount + 1, the next day
-void AdvanceMonth();  // to day 1 of the next month
-void AdvanceYear();   // to January of the next year
 
 // ElapsedHours, and while it comes out negative: the clock check, then again.
 Real6 ElapsedHoursConfirmed();

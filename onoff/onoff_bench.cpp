@@ -109,8 +109,19 @@ void ProcessRun(benchmark::State& state, bool onoff, bool faked) {
   WriteFileBytes(folder / "HOURS.DAT", RecordBytes(stored));
   WriteFileBytes(folder / "HOURS.BAK", RecordBytes(stored));
 
+  // faketime's library is preloaded directly: the faketime command names its
+  // semaphore after its pid, and one left behind by a killed run makes a later
+  // run with that pid fail at once.
   std::vector<std::string> words = {"unshare", "-r"};
-  if (faked) words.insert(words.end(), {"env", "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "2026-01-05 08:00:00"});
+  if (faked) {
+    const char* library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    if (access(library, R_OK) != 0) {
+      state.SkipWithError("libfaketime is not installed");
+      return;
+    }
+    words.insert(words.end(), {"env", "FAKETIME_DONT_FAKE_MONOTONIC=1", std::string("LD_PRELOAD=") + library,
+                               "FAKETIME=2026-01-05 08:00:00"});
+  }
   if (onoff) {
     words.insert(words.end(), {ONOFF_PROGRAM, "ON", folder.DataPath()});
   } else {
