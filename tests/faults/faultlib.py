@@ -1,0 +1,266 @@
+"""What the fault scripts share: the records and their bytes, the built
+programs run the only way they may be run here (in a user namespace, where
+setting the clock fails, with the clock faked), and the checks of the file
+pair and of the run-time stop line.
+
+Every run of a built program goes through run_program(): `unshare -rm` (a
+user namespace, where setting the clock fails, and a mount namespace for a
+private /dev/shm and the mount tests), then faketime with a frozen clock.
+"""
+
+import math
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+CLOCK = "2026-01-05 08:00:00"  # the frozen clock of every run (a Monday)
+CLOCK_STAMP = (8, 0, 0, 5, 1, 2026)  # Hour, Minute, Second, Day, Month, Year
+
+LONG_INVALID_PATH = b'\x07 Invalid path for HOURS.DAT !!!  ( correct would be e.g. "C:\\TOOLS\\START\\" )\x07'
+SHORT_INVALID_PATH = b"\x07 Invalid path for HOURS.DAT !!!\x07"
+# The stop line is written where the cursor stands, so past column 80 it goes
+# on in the next row: a line end may stand between any two of its characters.
+def _stop_line_pattern():
+    parts = [re.escape(c.encode()) if c not in "DH" else {"D": rb"\d", "H": rb"[0-9A-F]"}[c]
+             for c in "Runtime error DDD at HHHH:HHHH."]
+    pattern = rb"(?:\r\n)?".join(parts)
+    return re.compile(pattern + rb"\r\n$")
+
+
+STOP_LINE = _stop_line_pattern()
+
+# The error numbers of the run-time stop for the errno values that are injected.
+ERROR_NUMBERS = {
+    "ENOENT": {2, 3},  # file not found; a directory that is not found is path not found
+    "EACCES": {5},
+    "EROFS": {150},
+    "ENOSPC": {101},
+    "EIO": {152},
+    "EMFILE": {4},
+}
+
+
+# --- records -------------------------------------------------------------
+
+def real6(value):
+    """The six bytes of a value: exponent byte with bias 129, 39-bit fraction
+    with a hidden 1, sign in the top bit; a half rounds away from zero."""
+    if value == 0:
+        return bytes(6)
+    negative = value < 0
+    m = abs(value)
+    k = math.frexp(m)[1] - 1  # 2^k <= m < 2^(k+1)
+    n = math.floor(m * 2 ** (39 - k) + 0.5)
+    if n == 2 ** 40:
+        n, k = 2 ** 39, k + 1
+    e, f = k + 129, n - 2 ** 39
+    assert 1 <= e <= 255
+    return bytes([e, f & 0xFF, (f >> 8) & 0xFF, (f >> 16) & 0xFF, (f >> 24) & 0xFF,
+                  ((f >> 32) & 0x7F) | (0x80 if negative else 0)])
+
+
+def real6_value(b):
+    if b[0] == 0:
+        return 0.0
+    f = int.from_bytes(b[1:6], "little") & (2 ** 39 - 1)
+    v = (2 ** 39 + f) * 2.0 ** (b[0] - 168)
+    return -v if b[5] & 0x80 else v
+
+
+def record(status, hour, minute, second, day, month, year, total, status_length=1):
+    """A 20-byte HoursRecord: Status length and character, the stamp as signed
+    16-bit little-endian fields, then the total as Real6 (a value or 6 bytes)."""
+    total_bytes = total if isinstance(total, (bytes, bytearray)) else real6(total)
+    return struct.pack("<BB6h", status_length, ord(status), hour, minute, second, day, month, year) + bytes(total_bytes)
+
+
+def describe(content):
+    if content is None:
+        return "missing"
+    if len(content) != 20:
+        return "%d bytes %s" % (len(content), content.hex(" "))
+    length, status, h, mi, s, d, mo, y = struct.unpack("<BB6h", content[:14])
+    return "len %d status %r %d:%02d:%02d %d-%d-%d total %r" % (
+        length, chr(status), h, mi, s, mo, d, y, real6_value(content[14:]))
+
+
+# --- the build -----------------------------------------------------------
+
+class Build:
+    def __init__(self, build_dir):
+        self.dir = os.path.abspath(build_dir)
+        self.onoff = os.path.join(self.dir, "onoff", "onoff")
+        self.fix_data = os.path.join(self.dir, "fix_data", "fix_data")
+        self.new_data = os.path.join(self.dir, "new_data", "new_data")
+        self.access = "#"
+        cache = os.path.join(self.dir, "CMakeCache.txt")
+        if os.path.exists(cache):
+            for line in open(cache, encoding="utf-8", errors="replace"):
+                if line.startswith("HOURS_ACCESS_CHARACTER:"):
+                    self.access = line.rstrip("\n").split("=", 1)[1]
+        for program in (self.onoff, self.fix_data, self.new_data):
+            if not os.access(program, os.X_OK):
+                sys.exit("not built: %s" % program)
+
+
+def sanitizer_environment(env, traced):
+    """A build with AddressSanitizer must not look for leaks under strace
+    (the leak check stops the threads with ptrace, which strace holds), and
+    must not mind faketime's library coming first."""
+    env = dict(env)
+    extra = "verify_asan_link_order=0:exitcode=199"
+    if traced:
+        extra += ":detect_leaks=0"
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":" + extra).strip(":")
+    env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:exitcode=199")
+    return env
+
+
+class Result:
+    def __init__(self, code, stdout, stderr, trace="", seconds=0.0):
+        self.code, self.stdout, self.stderr, self.trace = code, stdout, stderr, trace
+        self.seconds = seconds  # wall time of the run
+
+    def stop_number(self):
+        """The error number of the stop line that ends the output, or None."""
+        m = STOP_LINE.search(self.stdout)
+        if not m:
+            return None
+        digits = re.sub(rb"\D", b"", m.group(0).split(b"at")[0])
+        return int(digits)
+
+
+def _faketime_library():
+    for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"):
+        path = os.path.join(folder, "faketime", "libfaketime.so.1")
+        if os.path.exists(path):
+            return path
+    sys.exit("faketime's library libfaketime.so.1 not found (apt-get install faketime)")
+
+
+FAKETIME_LIBRARY = _faketime_library()
+
+
+def run_program(argv, cwd, stdin=b"", strace=None, mount_script=None, timeout=60, clock=CLOCK):
+    """Runs a built program in a user namespace with the clock frozen at
+    `clock`. strace: a list of strace options (the trace goes to a file, read
+    back into Result.trace). mount_script: a shell script run inside
+    `unshare -rm` (as the namespace's root) with the program's command as
+    its arguments: it mounts, runs "$@" and saves what it must show, since
+    the mounts end with the namespace."""
+    log = None
+    command = list(argv)
+    if strace is not None:
+        fd, log = tempfile.mkstemp(prefix="trace-", dir=os.environ.get("TMPDIR", "/tmp"))
+        os.close(fd)
+        command = ["strace", "-qq", "-o", log] + strace + ["--"] + command
+    # faketime's library straight in the environment rather than its wrapper,
+    # which runs the program as a child and would stand between the program
+    # and its exit status (a SIGKILL becomes its "Caught Killed", exit 1).
+    env = sanitizer_environment(os.environ, strace is not None)
+    env["LD_PRELOAD"] = FAKETIME_LIBRARY
+    env["FAKETIME"] = clock  # an absolute time: the clock stands still
+    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+    # A /dev/shm of the run's own: faketime keeps a file there named after
+    # the pid, which a killed run leaves behind for a later run of that pid.
+    private_shm = "mount -t tmpfs -o size=1m hours-shm /dev/shm\n"
+    if mount_script is not None:
+        command = ["unshare", "-rm", "sh", "-ec", private_shm + mount_script, "sh"] + command
+    else:
+        command = ["unshare", "-rm", "sh", "-ec", private_shm + 'exec "$@"', "sh"] + command
+    start = time.monotonic()
+    try:
+        p = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, env=env, timeout=timeout)
+        code = p.returncode
+        out, err = p.stdout, p.stderr
+    except subprocess.TimeoutExpired as e:
+        code, out, err = "timeout", e.stdout or b"", e.stderr or b""
+    trace = ""
+    if log:
+        with open(log, encoding="utf-8", errors="replace") as f:
+            trace = f.read()
+        os.unlink(log)
+    return Result(code, out, err, trace, time.monotonic() - start)
+
+
+# --- the file pair -------------------------------------------------------
+
+def read_or_none(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def write_pair(folder, dat, bak):
+    os.makedirs(folder, exist_ok=True)
+    for name, content in (("HOURS.DAT", dat), ("HOURS.BAK", bak)):
+        if content is not None:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(content)
+
+
+def label(content, names):
+    """Names the content of a file after the records it may hold: names maps
+    a label to bytes; "short new" is a prefix of the new record (a write cut
+    off); anything else is "OTHER"."""
+    if content is None:
+        return "missing"
+    for name, expected in names.items():
+        if content == expected:
+            return name
+    new = names.get("new")
+    if new is not None and len(content) < len(new) and new.startswith(content):
+        return "short new"
+    return "OTHER"
+
+
+# --- running many cases --------------------------------------------------
+
+class Tally:
+    """Counts the cases and keeps the failures, each with enough to repeat it."""
+
+    def __init__(self, title):
+        self.title, self.cases, self.failures = title, 0, []
+        self.outcomes = {}
+
+    def add(self, name, problems, outcome=None):
+        self.cases += 1
+        if outcome:
+            self.outcomes[outcome] = self.outcomes.get(outcome, 0) + 1
+        for p in problems:
+            self.failures.append("%s: %s" % (name, p))
+
+    def finish(self):
+        for outcome, n in sorted(self.outcomes.items()):
+            print("  %5d  %s" % (n, outcome))
+        for f in self.failures[:60]:
+            print("FAIL " + f)
+        if len(self.failures) > 60:
+            print("... and %d more failures" % (len(self.failures) - 60))
+        cases_failed = len({f.split(": ", 1)[0] for f in self.failures})
+        print("%s: %d passed, %d failed" % (self.title, self.cases - cases_failed, cases_failed))
+        return 1 if self.failures else 0
+
+
+def parallel(function, items, workers=None):
+    # Many runs only sleep through the pause of an expected failure.
+    workers = workers or max(16, (os.cpu_count() or 2) * 2)
+    with ThreadPoolExecutor(max_workers=workers) as pool:
+        return list(pool.map(function, items))
+
+
+def scratch(prefix):
+    base = os.environ.get("TMPDIR", "/tmp")
+    return tempfile.mkdtemp(prefix=prefix, dir=base)
+
+
+def remove(path):
+    shutil.rmtree(path, ignore_errors=True)
