@@ -112,9 +112,10 @@ class Build:
 def sanitizer_environment(env, traced):
     """A build with AddressSanitizer must not look for leaks under strace
     (the leak check stops the threads with ptrace, which strace holds), and
-    must not mind faketime's library coming first."""
+    its allocator must not read the clock (with faketime's library in front,
+    that first clock reading sets faketime up, which allocates: a deadlock)."""
     env = dict(env)
-    extra = "verify_asan_link_order=0:exitcode=199"
+    extra = "allocator_release_to_os_interval_ms=-1:exitcode=199"
     if traced:
         extra += ":detect_leaks=0"
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":" + extra).strip(":")
@@ -260,6 +261,12 @@ def parallel(function, items, workers=None):
 def scratch(prefix):
     base = os.environ.get("TMPDIR", "/tmp")
     return tempfile.mkdtemp(prefix=prefix, dir=base)
+
+
+def scratch_in(work, name):
+    """A fresh folder for one case inside the run's scratch folder."""
+    prefix = "".join(c if c.isalnum() else "-" for c in name)[:40] + "-"
+    return tempfile.mkdtemp(prefix=prefix, dir=work)
 
 
 def remove(path):

@@ -14,6 +14,7 @@ Usage: mount_faults.py BUILD_DIR
 import os
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faultlib as F  # noqa: E402
 
