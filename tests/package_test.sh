@@ -125,10 +125,10 @@ run() {
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     rc=0
     out=$(timeout 30 unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$when" "$@" <"$input" 2>&1) || rc=$?
-    # The faketime wrapper names its semaphore after its process id and
-    # refuses to start when a dead wrapper left one of that name; the program
-    # has not run then, so another process id is tried.
-    grep -q '^faketime: sem_open' <<<"$out" || break
+    # The faketime wrapper names its semaphore and shared memory after its
+    # process id and refuses to start when a dead wrapper left one of that
+    # name; the program has not run then, so another process id is tried.
+    grep -Eq '^faketime: (sem|shm)_open' <<<"$out" || break
   done
   out=$(tr -d '\r\a' <<<"$out")
 }
