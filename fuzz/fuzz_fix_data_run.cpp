@@ -1,0 +1,168 @@
+// A whole run of FIX_DATA through the scripted console: a fuzzed HOURS.DAT
+// and a fuzzed key stream (mostly after the access key). Beside the run, the
+// same keys go through a model of the editor written from the field rules:
+// the access check, eight line inputs a pass (the console's own line
+// editor, which has its own tests), the confirmation key, and the rules
+// (first character for Status; ParseInteger, 0 when invalid, the old value
+// when outside 16 bits; "+"/"-" first adds, anything else replaces, and a
+// total that leaves Real6 or 32 bits keeps the old one). The run must end;
+// HOURS.BAK is never touched; HOURS.DAT changes only after the confirming
+// Enter, to exactly the record of the model, never with a total beyond 32 bits.
+//
+// Input: flags, HOURS.DAT (20 bytes), keys.
+
+#include "fix_data.h"
+#include "fuzz_support.h"
+#include "line_editor.h"
+#include "number_texts.h"
+
+namespace {
+
+std::filesystem::path Folder;
+
+bool InRange(Real6 total) {
+  int32_t whole = 0;
+  return !total.OutOfRange && Real6Trunc(total, whole);
+}
+
+// What the model expects: Saved with the record, or ended without saving.
+struct Expectation {
+  bool Saved = false;
+  bool Refused = false;
+  bool ShortFile = false;
+  HoursRecord Record;
+  size_t KeysUsed = 0;
+};
+
+struct Keys {
+  std::string_view All;
+  size_t At = 0;
+  bool Ended = false;
+  char Next() {
+    if (At >= All.size() || All[At] == 3) {  // end of input and Ctrl-C both end the run
+      Ended = true;
+      return 0;
+    }
+    return All[At++];
+  }
+};
+
+bool ReadLineModel(Keys& keys, Text& line) {
+  LineEditor editor;
+  for (;;) {
+    char key = keys.Next();
+    if (keys.Ended) return false;
+    if (FeedLineEditor(editor, key) == LineEdit::Ended) {
+      line = editor.Line;
+      return true;
+    }
+  }
+}
+
+Expectation Model(const HoursRecord& loaded, bool shortFile, std::string_view stream) {
+  Expectation e;
+  Keys keys{stream};
+  char first = keys.Next();
+  if (keys.Ended) return e;
+  e.KeysUsed = keys.At;
+  if (first != AccessCharacter) {
+    e.Refused = true;
+    return e;
+  }
+  if (shortFile) {
+    e.ShortFile = true;
+    return e;
+  }
+  HoursRecord r = loaded;
+  for (;;) {
+    Text answer;
+    if (!ReadLineModel(keys, answer)) return e;
+    if (!answer.Empty()) SetStatus(r, answer[0]);
+    int16_t* ints[] = {&r.Hour, &r.Minute, &r.Second, &r.Month, &r.Day, &r.Year};
+    for (int16_t* field : ints) {
+      if (!ReadLineModel(keys, answer)) return e;
+      if (answer.Empty()) continue;
+      IntegerParse p = ParseInteger(answer);
+      int32_t v = p.ErrorPosition == 0 ? p.Value : 0;
+      if (v >= -32768 && v <= 32767) *field = static_cast<int16_t>(v);
+    }
+    if (!ReadLineModel(keys, answer)) return e;
+    if (!answer.Empty()) {
+      Real6Parse p = ParseReal6(answer);
+      Real6 value = p.ErrorPosition == 0 ? p.Value : Real6{};
+      Real6 total = (answer[0] == '+' || answer[0] == '-') ? r.TotalHours + value : value;
+      if (InRange(total)) r.TotalHours = total;
+    }
+    char key = keys.Next();
+    if (keys.Ended) return e;
+    if (key == 0) {
+      keys.Next();
+      if (keys.Ended) return e;
+    }
+    if (key == 13 && InRange(r.TotalHours)) {
+      e.Saved = true;
+      e.Record = r;
+      e.KeysUsed = keys.At;
+      return e;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Folder = fuzz::EnterScratchFolder("fuzz-fix-data");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ClearFolder(Folder);
+  ResetScript();
+  fuzz::Reader in{data, size};
+  uint8_t flags = in.Byte();
+  HoursRecordBytes bytes{};
+  for (uint8_t& b : bytes) b = in.Byte();
+  size_t length = (flags & 2) ? in.Byte() % 20 : 20;
+  std::string keys;
+  if (!(flags & 1)) keys += AccessCharacter;
+  keys += in.Rest();
+  QueueKeys(keys);
+  fuzz::WriteFile(Folder / "HOURS.DAT", bytes.data(), length);
+  static const uint8_t bak[20] = {1, 'a', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
+  fuzz::WriteFile(Folder / "HOURS.BAK", bak, sizeof bak);
+  HoursRecord loaded = DecodeHoursRecord(bytes);
+
+  fuzz::Snapshot before = fuzz::TakeSnapshot(Folder);
+  int code = RunScripted(RunFixData, {""});
+  fuzz::Snapshot after = fuzz::TakeSnapshot(Folder);
+  Expectation want = Model(loaded, length < 20, keys);
+
+  if (after.at("HOURS.BAK") != before.at("HOURS.BAK")) fuzz::Fail("HOURS.BAK was touched", code, before, after);
+  // A Ctrl-C right behind the last key the run reads breaks at the next
+  // output: behind a wrong access key, behind the access key of a short
+  // file, behind the confirming Enter (after the save).
+  bool breakBehind = want.KeysUsed < keys.size() && keys[want.KeysUsed] == 3;
+  if (want.Refused) {
+    bool told = Script.Transcript.find("You are not allowed to edit the data file !!!") != std::string::npos;
+    if (before != after || !((code == 0 && told) || (code == 255 && breakBehind)))
+      fuzz::Fail("a wrong access key was not refused alone", code, before, after);
+    return 0;
+  }
+  if (want.ShortFile) {
+    if (before != after || !(code == 100 || (code == 255 && breakBehind)))
+      fuzz::Fail("a short HOURS.DAT did not stop with 100", code, before, after);
+    return 0;
+  }
+  if (!want.Saved) {
+    if (code != 255 || before != after) fuzz::Fail("a run without a confirming Enter saved, or ended otherwise", code, before, after);
+    return 0;
+  }
+  if (code != 0 && !(code == 255 && breakBehind)) fuzz::Fail("the confirmed run did not end with 0", code, before, after);
+  HoursRecordBytes expected = EncodeHoursRecord(want.Record);
+  fuzz::Bytes expectedBytes(expected.begin(), expected.end());
+  if (!after.count("HOURS.DAT") || after.at("HOURS.DAT") != expectedBytes) {
+    std::fprintf(stderr, "expected HOURS.DAT: %s\n", fuzz::Hex(expectedBytes).c_str());
+    fuzz::Fail("HOURS.DAT is not the record the field rules give", code, before, after);
+  }
+  return 0;
+}
