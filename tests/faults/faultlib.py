@@ -161,15 +161,18 @@ def run_program(argv, cwd, stdin=b"", strace=None, mount_script=None, timeout=60
         fd, log = tempfile.mkstemp(prefix="trace-", dir=os.environ.get("TMPDIR", "/tmp"))
         os.close(fd)
         command = ["strace", "-qq", "-o", log] + strace + ["--"] + command
-    # faketime's library straight in the environment rather than its wrapper,
-    # which runs the program as a child and would stand between the program
-    # and its exit status (a SIGKILL becomes its "Caught Killed", exit 1).
+    # faketime's library put in front of the program (and of strace) rather
+    # than its wrapper, which runs the program as a child and would stand
+    # between the program and its exit status (a SIGKILL becomes its "Caught
+    # Killed", exit 1). The clock is an absolute time: it stands still.
+    command = ["env", "LD_PRELOAD=" + FAKETIME_LIBRARY, "FAKETIME=" + clock,
+               "FAKETIME_DONT_FAKE_MONOTONIC=1"] + command
     env = sanitizer_environment(os.environ, strace is not None)
-    env["LD_PRELOAD"] = FAKETIME_LIBRARY
-    env["FAKETIME"] = clock  # an absolute time: the clock stands still
-    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
-    # A /dev/shm of the run's own: faketime keeps a file there named after
-    # the pid, which a killed run leaves behind for a later run of that pid.
+    for name in ("LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED"):
+        env.pop(name, None)
+    # A /dev/shm of the run's own, mounted before anything has faketime's
+    # library: it keeps a file there named after the pid, which a process
+    # that execs or is killed leaves behind for a later one of that pid.
     private_shm = "mount -t tmpfs -o size=1m hours-shm /dev/shm\n"
     if mount_script is not None:
         command = ["unshare", "-rm", "sh", "-ec", private_shm + mount_script, "sh"] + command
