@@ -36,6 +36,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +65,10 @@ struct TerminalState {
   int KeyHead = 0;
   int KeyCount = 0;
   bool InputEnded = false;
+  // Bytes typed before raw mode, still to be read: the terminal's line
+  // discipline made their Enter a line feed (ICRNL), which is Enter again.
+  int TypedAhead = 0;
+  bool TypedAheadEnterIsLineFeed = false;
   // The break or the exit is under way: its own output must not break again.
   bool Stopping = false;
   char Output[OutputBufferSize] = {};
@@ -133,7 +138,15 @@ void EnterRawMode() {
   // The flag first: a signal in between restores what is still in force.
   RawModeOn = 1;
   // TCSANOW, not TCSAFLUSH: keys typed before the start are read first.
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) RawModeOn = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    RawModeOn = 0;
+    return;
+  }
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+    Terminal.TypedAhead = waiting;
+    Terminal.TypedAheadEnterIsLineFeed = (SavedSettings.c_iflag & ICRNL) != 0;
+  }
 }
 
 // --- output ---
@@ -226,7 +239,14 @@ Pump PumpInput(int timeoutMs) {
     return EndInput();
   }
   if (n == 0) return EndInput();
-  for (ssize_t i = 0; i < n; ++i) QueueKeys(FeedKeyByte(Terminal.Decoder, bytes[i]));
+  for (ssize_t i = 0; i < n; ++i) {
+    unsigned char byte = bytes[i];
+    if (Terminal.TypedAhead > 0) {
+      --Terminal.TypedAhead;
+      if (byte == '\n' && Terminal.TypedAheadEnterIsLineFeed) byte = '\r';
+    }
+    QueueKeys(FeedKeyByte(Terminal.Decoder, byte));
+  }
   return Pump::Bytes;
 }
 

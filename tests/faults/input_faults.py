@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""End of input and Ctrl-C at every key of a whole interaction, with keys
+from a pipe (as from a boot script): a full dialogue of each program is cut
+after every one of its keys, and in a second run a Ctrl-C (byte 3) is put in
+at that place. Every cut or broken run must end at once with 255, "^C" and
+a line end as its last output, and leave the pair as it was; only the whole
+dialogue writes, and only what the dialogue asked for. A Ctrl-C during the
+3000 ms pause of an expected failure ends that run with 255 too.
+
+Usage: input_faults.py BUILD_DIR
+"""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import faultlib as F  # noqa: E402
+
+OFF_STAMP = (20, 0, 0, 4, 1, 2026)
+AHEAD_STAMP = (10, 0, 0, 5, 1, 2026)  # two hours after the clock: the clock check asks
+
+
+class Dialogue:
+    def __init__(self, name, program, words, keys, dat, bak, new_dat, new_bak, folder="d"):
+        self.name, self.program, self.words, self.keys = name, program, words, keys
+        self.dat, self.bak, self.new_dat, self.new_bak, self.folder = dat, bak, new_dat, new_bak, folder
+
+
+def dialogues(build):
+    running_ahead = F.record("a", *AHEAD_STAMP, 10)
+    stopped = F.record("l", *OFF_STAMP, 10)
+    fresh = F.record("a", *F.CLOCK_STAMP, 0)
+    access = build.access.encode()
+    return [
+        # N, another folder, a key that is no answer, then Y.
+        Dialogue("new_data", build.new_data, ["d/"], b"nsub/\nxY", stopped, stopped, None, None, folder="sub"),
+        # The clock is behind the stamp: N, a date, a time; the hours to 12:00 are added.
+        Dialogue("onoff OFF, clock check", build.onoff, ["OFF", "d/"], b"maybe\nn\n1-5-2026\n12.00\n",
+                 running_ahead, stopped, F.record("l", 12, 0, 0, 5, 1, 2026, 12), running_ahead),
+        # Two passes: +1 for the total, N, then Enter everywhere.
+        Dialogue("fix_data", build.fix_data, ["d/"], access + b"\n" * 7 + b"+1\nN" + b"\n" * 9,
+                 stopped, running_ahead, F.record("l", *OFF_STAMP, 11), running_ahead),
+    ]
+
+
+def prepare(dialogue, work, tag):
+    case_dir = F.scratch_in(work, dialogue.name + tag)
+    root = os.path.join(case_dir, "p")
+    F.write_pair(os.path.join(root, "d"), dialogue.dat, dialogue.bak)
+    os.makedirs(os.path.join(root, "sub"), exist_ok=True)
+    return case_dir, root
+
+
+def pair(root, folder):
+    return tuple(F.read_or_none(os.path.join(root, folder, n)) for n in ("HOURS.DAT", "HOURS.BAK"))
+
+
+def run_case(build, dialogue, work, cut, ctrl_c):
+    keys = dialogue.keys[:cut] + (b"\x03" + dialogue.keys[cut:] if ctrl_c else b"")
+    tag = " %s at %d" % ("ctrl-c" if ctrl_c else "end", cut)
+    case_dir, root = prepare(dialogue, work, tag)
+    before = {f: pair(root, f) for f in ("d", "sub")}
+    result = F.run_program([dialogue.program] + dialogue.words, cwd=root, stdin=keys, timeout=30)
+    after = {f: pair(root, f) for f in ("d", "sub")}
+    F.remove(case_dir)
+    problems = []
+    whole = cut == len(dialogue.keys) and not ctrl_c
+    if result.stderr.strip():
+        problems.append("standard error: %r" % result.stderr[-300:])
+    if whole:
+        want = dict(before)
+        if dialogue.folder == "sub":
+            want["sub"] = (F.record("a", *F.CLOCK_STAMP, 0),) * 2
+        else:
+            want["d"] = (dialogue.new_dat, dialogue.new_bak)
+        if result.code != 0:
+            problems.append("the whole dialogue ended with %r: %r" % (result.code, result.stdout[-300:]))
+        if after != want:
+            problems.append("the whole dialogue left %s" % {k: tuple(map(F.describe, v)) for k, v in after.items()})
+        return dialogue.name + tag, problems, "whole dialogue: exit %r" % (result.code,)
+    if result.code != 255:
+        problems.append("exit %r, expected 255; output %r" % (result.code, result.stdout[-300:]))
+    if not result.stdout.endswith(b"^C\r\n"):
+        problems.append("the output does not end with ^C: %r" % result.stdout[-120:])
+    if after != before:
+        problems.append("the pair changed: %s" % {k: tuple(map(F.describe, v)) for k, v in after.items()})
+    if result.seconds > 2.5:
+        problems.append("took %.1f s: it waited" % result.seconds)
+    return dialogue.name + tag, problems, "%s: exit %r" % ("Ctrl-C" if ctrl_c else "end of input", result.code)
+
+
+def pause_cases(build, work):
+    """Ctrl-C behind the answer that leads to a pause: the run ends with 255."""
+    running_ahead = F.record("a", *AHEAD_STAMP, 10)
+    stopped = F.record("l", *OFF_STAMP, 10)
+    damaged = F.record("A", *OFF_STAMP, 10)
+    cases = [
+        ("onoff Y at the clock check, Ctrl-C in the pause", build.onoff, ["OFF", "d/"], b"y\n\x03", running_ahead),
+        ("onoff damaged Status, Ctrl-C in the pause", build.onoff, ["ON", "d/"], b"\x03", damaged),
+        ("onoff bad word, Ctrl-C in the pause", build.onoff, ["OF", "d/"], b"\x03", stopped),
+        ("onoff no HOURS.DAT, Ctrl-C in the pause", build.onoff, ["ON", "nodir/"], b"\x03", stopped),
+        ("fix_data no HOURS.DAT, Ctrl-C in the pause", build.fix_data, ["nodir/"], build.access.encode() + b"\x03",
+         stopped),
+        ("new_data no folder, Ctrl-C in the pause", build.new_data, ["nodir/"], b"Y\x03", stopped),
+    ]
+    out = []
+    for name, program, words, keys, dat in cases:
+        case_dir = F.scratch_in(work, name)
+        root = os.path.join(case_dir, "p")
+        F.write_pair(os.path.join(root, "d"), dat, stopped)
+        before = pair(root, "d")
+        result = F.run_program([program] + words, cwd=root, stdin=keys, timeout=30)
+        problems = []
+        if result.code != 255 or not result.stdout.endswith(b"^C\r\n"):
+            problems.append("exit %r, output %r" % (result.code, result.stdout[-200:]))
+        if pair(root, "d") != before:
+            problems.append("the pair changed")
+        if result.seconds > 4:
+            problems.append("took %.1f s" % result.seconds)
+        F.remove(case_dir)
+        out.append((name, problems, "Ctrl-C in the pause: exit %r" % (result.code,)))
+    return out
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    build = F.Build(sys.argv[1])
+    work = F.scratch("hours-input-faults-")
+    cases = []
+    for d in dialogues(build):
+        for cut in range(len(d.keys) + 1):
+            cases.append((d, cut, False))
+            # A Ctrl-C behind the very last key may come after the save
+            # (it is seen at the next output); it is not tried there.
+            if cut < len(d.keys):
+                cases.append((d, cut, True))
+    tally = F.Tally("end of input and Ctrl-C at every key")
+    try:
+        for name, problems, outcome in F.parallel(lambda c: run_case(build, c[0], work, c[1], c[2]), cases):
+            tally.add(name, problems, outcome)
+        for name, problems, outcome in pause_cases(build, work):
+            tally.add(name, problems, outcome)
+    finally:
+        F.remove(work)
+    return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
