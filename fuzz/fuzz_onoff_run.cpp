@@ -75,7 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: case 1: case 2: case 3: case 4: case 100: case 255: break;
     default: fuzz::Fail("an exit code the design does not give", code, before, after);
   }
-  bool closing = t.find("So far I had") != std::string::npos;
+  // The closing line is the last line, followed by an empty one (typed text
+  // may hold the same words anywhere else).
+  const std::string end = " hours of work.\r\n\r\n";
+  size_t last = t.rfind("\r\nSo far I had");
+  bool closing = last != std::string::npos && t.size() >= end.size() &&
+                 t.compare(t.size() - end.size(), end.size(), end) == 0 &&
+                 t.find("\r\n", last + 2) == t.size() - end.size() + end.find("\r\n");
   if ((code == 0) != closing) fuzz::Fail("the closing line without exit 0, or exit 0 without it", code, before, after);
   if (code != 0) {
     if (changed) fuzz::Fail("a run that failed changed the pair", code, before, after);

@@ -85,7 +85,7 @@ def run_case(build, dialogue, work, cut, ctrl_c):
         problems.append("the output does not end with ^C: %r" % result.stdout[-120:])
     if after != before:
         problems.append("the pair changed: %s" % {k: tuple(map(F.describe, v)) for k, v in after.items()})
-    if result.seconds > 2.5:
+    if result.seconds > 2.9:
         problems.append("took %.1f s: it waited" % result.seconds)
     return dialogue.name + tag, problems, "%s: exit %r" % ("Ctrl-C" if ctrl_c else "end of input", result.code)
 

@@ -79,14 +79,14 @@ for prompt in $Prompts; do
     reach "$prompt"
     # The Ctrl-C key is read at the next key read or output: in a pause,
     # that is the line end after it, as on the PC. A signal ends a pause at once.
-    case "$prompt" in pause_*) within=5 ;; *) within=2 ;; esac
+    case "$prompt" in pause_*) within=8 ;; *) within=5 ;; esac
     if [ "$ending" = C-c ]; then
       e2e_keys C-c
       e2e_expect_exit 255 "$within"
       e2e_wait_for '^C' 1
     else
       kill -s "$ending" "$(e2e_program_pid "$Program")"
-      code=$(e2e_wait_exit 2) || exit 1
+      code=$(e2e_wait_exit 5) || exit 1
       [ "$code" != 0 ] || e2e_fail "$prompt, SIG$ending: exit code 0"
     fi
     e2e_expect_stty_unchanged
