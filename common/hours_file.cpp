@@ -278,10 +278,14 @@ int CreateFile(PairFiles& files, const char* name) {
     std::strcpy(found, name);
   else if (result != 0)
     return result;
+  // A file that cannot be looked at is not created over: the look is what
+  // keeps a read-only file (for root too) from being emptied.
   struct stat st;
   if (fstatat(files.Dir, found, &st, 0) == 0) {
     if (S_ISDIR(st.st_mode)) return AccessDenied;
     if (IsReadOnly(st)) return AccessDenied;
+  } else if (errno != ENOENT) {
+    return DosErrorNumber(errno);
   }
   int fd;
   do fd = openat(files.Dir, found, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -221,11 +221,11 @@ def check_case(scenario, work, case):
         outcome = "exit 0: a failed lookup had a second way, pair %s / %s" % state
         if state != scenario.success:
             problems.append("exit 0 but the pair is %s" % (state,))
-        # Only a name lookup may fail without consequence (a name not found
-        # as given is looked for again in the folder's list; the create itself
-        # then finds what is really there), or the close of a folder that was
-        # only read.
-        harmless = name in ("newfstatat", "lseek", "getdents64") or (
+        # Only a name lookup may fail without consequence, and only as "not
+        # found" (a name not found as given is looked for again in the
+        # folder's list; a file not found is created), or the close of a
+        # folder that was only read. Any other failure of a lookup must stop.
+        harmless = (name in ("newfstatat", "lseek", "getdents64") and what == "ENOENT") or (
             name == "close" and re.match(r"close\(\d+<ROOT(/d)?>\)", line) is not None)
         if not harmless:
             problems.append("the fault was ignored: exit 0 after %s failed with %s" % (line, what))
