@@ -1,7 +1,7 @@
 // A whole run of ONOFF through the scripted console: a fuzzed word, a fuzzed
 // HOURS.DAT of 0 to 40 bytes, HOURS.BAK there or not, a fuzzed clock and a
 // fuzzed key stream for the clock check. The run must end, with one of the
-// codes of the design; the pair changes only on a run that ends with 0 after
+// exit codes of onoff; the pair changes only on a run that ends with 0 after
 // ON while "l" or OFF while "a", and then HOURS.BAK is the whole old
 // HOURS.DAT and HOURS.DAT the new record: the Status of the switch, the
 // stamp of the clock as the clock check left it, the total unchanged (ON) or
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   switch (code) {
     case 0: case 1: case 2: case 3: case 4: case 100: case 255: break;
-    default: fuzz::Fail("an exit code the design does not give", code, before, after);
+    default: fuzz::Fail("an exit code onoff does not have", code, before, after);
   }
   // The closing line is the last line, followed by an empty one (typed text
   // may hold the same words anywhere else).

@@ -11,11 +11,11 @@ enters that call (so every step before it is done, none after), plus one kill
 after the last. An expected failure must pause its 3 s; the runs go in
 parallel, so the pauses overlap.
 
-Each run must end in one of the ways the design gives: the invalid-path
+Each run must end in one of the ways the programs end: the invalid-path
 message and exit code 2 with the pair untouched; the run-time stop line with
 the error number of the injected errno as exit code; or success, where a
 failure was only in a name lookup that has a second way. And the pair must be
-in one of the states the design lists: the previous record still in
+in one of the states it may be left in: the previous record still in
 HOURS.DAT or in HOURS.BAK, never both lost, never a record that is neither
 the old nor the new one, and no other file in the folder.
 

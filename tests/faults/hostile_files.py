@@ -15,8 +15,8 @@ the record it must save (the stamp of the clock, the status, the total plus
 the elapsed hours, within the rounding of Real6); the hours sentence and the
 closing line must show the true counts. Beyond that, for every run: no
 crash, no sanitizer report, no hang, a defined ending of the output, nothing
-written where the design writes nothing, and nothing written that has no
-six-byte form or a value the design forbids.
+written by a run that writes nothing, and nothing written that has no
+six-byte form or a value the programs never store.
 
 Usage: hostile_files.py BUILD_DIR [SEED [COUNT]]
 """

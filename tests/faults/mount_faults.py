@@ -6,7 +6,7 @@ bind mount, puts the pair there, runs onoff, fix_data or new_data on it and
 copies what is left of the pair out before the namespace ends.
 
 Each case gives the exit code, the message or the run-time stop number, and
-the state of the pair afterwards, from the design's table of file states.
+the state of the pair afterwards, one of those it may be left in.
 
 Usage: mount_faults.py BUILD_DIR
 """
