@@ -15,10 +15,10 @@
 # file) and a temporary folder; both go when the script ends, whatever way.
 # A run is a tmux session of exactly 80 x 25 cells (no status line) whose
 # shell records `stty -g` of its terminal, runs the program under
-#   unshare -r -m ... env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f SPEC PROGRAM ARGS
+#   unshare -r -m ... env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f WHEN PROGRAM ARGS
 # in $E2E_WORK, then records the exit code and `stty -g` again. unshare -r
 # puts the program in a user namespace where setting the clock fails, so no
-# run can touch this machine's clock. SPEC is libfaketime's: 'YYYY-MM-DD
+# run can touch this machine's clock. WHEN is libfaketime's: 'YYYY-MM-DD
 # hh:mm:ss' is a clock frozen at that moment (stamps come out exact);
 # '@YYYY-MM-DD hh:mm:ss' starts there and runs. The namespace gets a /dev/shm
 # of its own: the faketime wrapper leaves a semaphore named after its pid
@@ -29,7 +29,7 @@
 #   e2e_init BUILD_DIR           checks the tools, makes $E2E_TMP and $E2E_WORK;
 #                                exits 77 (skipped) only when `unshare -r` is impossible
 #   e2e_program NAME             the path of a built program (onoff, fix_data, new_data)
-#   e2e_start SPEC NAME ARGS...  starts a run in a fresh session (the previous one ends);
+#   e2e_start WHEN NAME ARGS...  starts a run in a fresh session (the previous one ends);
 #                                with E2E_HOLD=1 the program waits for e2e_release,
 #                                so keys can be typed before it starts (the terminal,
 #                                still in its normal mode, echoes them; Ctrl-C would
@@ -48,7 +48,7 @@
 #   e2e_expect_row N TEXT        row N is exactly TEXT
 #   e2e_expect_stty_unchanged    the terminal's settings after the run are those before
 #   e2e_program_pid NAME         the pid of the running program NAME inside the session
-#   e2e_run_plain SPEC NAME ARGS... runs outside tmux, with the same unshare and
+#   e2e_run_plain WHEN NAME ARGS... runs outside tmux, with the same unshare and
 #                                faketime, stdin as the caller redirects it (< file,
 #                                < <(printf ...); not a pipe into it, which would run it
 #                                in a subshell); output in $E2E_OUT, exit code in
@@ -125,7 +125,7 @@ e2e_program() {
 }
 
 e2e_start() {
-  local spec=$1 name=$2
+  local when=$1 name=$2
   shift 2
   local program
   program=$(e2e_program "$name") || exit 1
@@ -135,7 +135,7 @@ e2e_start() {
   E2E_RUNDIR="$E2E_TMP/run$E2E_RUN"
   mkdir "$E2E_RUNDIR"
   local command
-  command=$(printf '%q ' "${E2E_UNSHARE[@]}" env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$spec" "$program" "$@")
+  command=$(printf '%q ' "${E2E_UNSHARE[@]}" env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$when" "$program" "$@")
   if [ -n "$E2E_STDIN" ]; then command="$command <$(printf '%q' "$E2E_STDIN")"; fi
   # The shell of the session: it waits for the go, notes the settings, runs
   # the program in the foreground of the terminal, notes its code and the
@@ -266,13 +266,13 @@ e2e_program_pid() {
 }
 
 e2e_run_plain() {
-  local spec=$1 name=$2
+  local when=$1 name=$2
   shift 2
   local program start end
   program=$(e2e_program "$name") || exit 1
   E2E_OUT="$E2E_TMP/plain.out"
   start=$(date +%s%N)
-  (cd "$E2E_WORK" && "${E2E_UNSHARE[@]}" env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$spec" "$program" "$@" >"$E2E_OUT")
+  (cd "$E2E_WORK" && "${E2E_UNSHARE[@]}" env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$when" "$program" "$@" >"$E2E_OUT")
   E2E_CODE=$?
   end=$(date +%s%N)
   E2E_SECONDS=$(((end - start) / 1000000000))
