@@ -16,12 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "clock_values.h"
 #include "text.h"
-
-struct ClockValues {
-  uint16_t Year = 0, Month = 0, Day = 0, DayOfWeek = 0;  // DayOfWeek 0 = Sunday
-  uint16_t Hour = 0, Minute = 0, Second = 0, Hundredths = 0;
-};
 
 void StartConsole(int argc, char** argv);
 

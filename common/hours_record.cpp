@@ -50,3 +50,12 @@ void SetStatus(HoursRecord& record, char c) {
   record.StatusLength = 1;
   record.Status = c;
 }
+
+void StampRecord(HoursRecord& record, const ClockValues& clock) {
+  record.Hour = static_cast<int16_t>(clock.Hour);
+  record.Minute = static_cast<int16_t>(clock.Minute);
+  record.Second = static_cast<int16_t>(clock.Second);
+  record.Day = static_cast<int16_t>(clock.Day);
+  record.Month = static_cast<int16_t>(clock.Month);
+  record.Year = static_cast<int16_t>(clock.Year);
+}

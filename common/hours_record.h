@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "clock_values.h"
 #include "real6.h"
 
 constexpr int HoursRecordSize = 20;
@@ -31,3 +32,7 @@ HoursRecord DecodeHoursRecord(const HoursRecordBytes& bytes);
 // Status compares as a whole text: only a length of 1 and that very character match.
 bool StatusIs(const HoursRecord& record, char c);
 void SetStatus(HoursRecord& record, char c);  // length 1, the character c
+
+// The stamp takes the clock's date and time; Hundredths and DayOfWeek are not
+// stored. Every clock value (the largest is the year 2099) fits its field.
+void StampRecord(HoursRecord& record, const ClockValues& clock);

@@ -6,18 +6,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "test_support.h"
 
-std::string Hex(Real6 r) {
-  if (r.OutOfRange) return "OutOfRange";
-  std::string s;
-  char part[4];
-  for (int i = 0; i < 6; ++i) {
-    std::snprintf(part, sizeof part, i ? " %02X" : "%02X", r.Bytes[i]);
-    s += part;
-  }
-  return s;
-}
+namespace {
 
 Real6 I(int32_t v) { return Real6FromInt(v); }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 using Bytes = std::array<uint8_t, 6>;
@@ -17,17 +19,6 @@ Real6 FromBytes(Bytes b) {
   Real6 r;
   for (int i = 0; i < 6; ++i) r.Bytes[i] = b[i];
   return r;
-}
-
-std::string Hex(Real6 r) {
-  if (r.OutOfRange) return "OutOfRange";
-  std::string s;
-  char part[4];
-  for (int i = 0; i < 6; ++i) {
-    std::snprintf(part, sizeof part, i ? " %02X" : "%02X", r.Bytes[i]);
-    s += part;
-  }
-  return s;
 }
 
 std::string Hex(Bytes b) { return Hex(FromBytes(b)); }

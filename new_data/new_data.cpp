@@ -34,15 +34,9 @@ void RunNewData() {
   ReadTime(NewData.Clock);
 
   // The stamp is the moment the program started, however long the question waits.
-  HoursRecord& record = NewData.Record;
-  SetStatus(record, 'a');
-  record.Hour = static_cast<int16_t>(NewData.Clock.Hour);
-  record.Minute = static_cast<int16_t>(NewData.Clock.Minute);
-  record.Second = static_cast<int16_t>(NewData.Clock.Second);
-  record.Day = static_cast<int16_t>(NewData.Clock.Day);
-  record.Month = static_cast<int16_t>(NewData.Clock.Month);
-  record.Year = static_cast<int16_t>(NewData.Clock.Year);
-  record.TotalHours = Real6{};
+  SetStatus(NewData.Record, 'a');
+  StampRecord(NewData.Record, NewData.Clock);
+  NewData.Record.TotalHours = Real6{};
 
   ConfirmCreation();
 }

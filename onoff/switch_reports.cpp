@@ -47,17 +47,6 @@ bool StampIsOfAnotherDay() {
          int32_t{r.Year} != int32_t{c.Year};
 }
 
-// The new stamp is whatever the Clock holds now, a correction included.
-void StampWithClock() {
-  HoursRecord& r = Onoff.Record;
-  const ClockValues& c = Onoff.Clock;
-  r.Hour = static_cast<int16_t>(c.Hour);
-  r.Minute = static_cast<int16_t>(c.Minute);
-  r.Second = static_cast<int16_t>(c.Second);
-  r.Day = static_cast<int16_t>(c.Day);
-  r.Month = static_cast<int16_t>(c.Month);
-  r.Year = static_cast<int16_t>(c.Year);
-}
 
 // The sentence for elapsed hours E (never negative here), only when E is at
 // least half a minute: Round(E * 60) is not 0. A product beyond 32 bits has
@@ -132,7 +121,7 @@ void ReportWasOff() {
   WriteLineEnd();
 
   SetStatus(Onoff.Record, 'a');
-  StampWithClock();
+  StampRecord(Onoff.Record, Onoff.Clock);
   Onoff.ShownHours = Onoff.Record.TotalHours;
   SaveWithBackup(Onoff.DataPath, Onoff.Record);
 }
@@ -155,7 +144,7 @@ void ReportSwitchOff() {
   TellDuration(elapsed);
 
   SetStatus(Onoff.Record, 'l');
-  StampWithClock();
+  StampRecord(Onoff.Record, Onoff.Clock);  // the Clock as it is now, a correction included
   Onoff.ShownHours = Onoff.Record.TotalHours;
   SaveWithBackup(Onoff.DataPath, Onoff.Record);
 }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,4 +47,16 @@ inline void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes
 inline Bytes RecordBytes(const HoursRecord& record) {
   HoursRecordBytes b = EncodeHoursRecord(record);
   return Bytes(b.begin(), b.end());
+}
+
+// The six bytes of a Real6 as "8C 00 00 00 00 61", for messages and tables.
+inline std::string Hex(Real6 r) {
+  if (r.OutOfRange) return "OutOfRange";
+  std::string s;
+  char part[4];
+  for (int i = 0; i < 6; ++i) {
+    std::snprintf(part, sizeof part, i ? " %02X" : "%02X", r.Bytes[i]);
+    s += part;
+  }
+  return s;
 }
