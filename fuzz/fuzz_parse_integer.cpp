@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "number_texts.h"
 
 namespace {
@@ -23,14 +24,6 @@ struct Expected {
   bool NegatedMinimum = false;  // -$80000000: the pattern's value negated leaves 32 bits
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 Expected Reference(std::string_view s) {
   Expected e;
   size_t n = s.size(), i = 0;
@@ -43,8 +36,8 @@ Expected Reference(std::string_view s) {
   int significant = 0;
   uint64_t magnitude = 0;
   bool tooLarge = false;
-  while (i < n && (hex ? HexValue(s[i]) >= 0 : IsDigit(s[i]))) {
-    int d = hex ? HexValue(s[i]) : s[i] - '0';
+  while (i < n && (hex ? fuzz::HexValue(s[i]) >= 0 : fuzz::IsDigit(s[i]))) {
+    int d = hex ? fuzz::HexValue(s[i]) : s[i] - '0';
     if (significant > 0 || d != 0) ++significant;
     if (!tooLarge) magnitude = magnitude * (hex ? 16 : 10) + d;
     if (!tooLarge && (hex ? significant > 8 : magnitude > 2147483647)) {

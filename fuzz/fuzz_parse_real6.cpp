@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "number_texts.h"
 
 namespace {
@@ -33,14 +34,6 @@ struct Expected {
   std::vector<bool> OverflowAt;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 Expected Reference(std::string_view s) {
   Expected e;
   size_t n = s.size(), i = 0;
@@ -57,14 +50,14 @@ Expected Reference(std::string_view s) {
   while (i < n && s[i] == ' ') ++i;
   if (i < n && (s[i] == '+' || s[i] == '-')) e.Negative = s[i++] == '-';
   size_t start = i;
-  while (i < n && IsDigit(s[i])) {
+  while (i < n && fuzz::IsDigit(s[i])) {
     mantissaDigit(i);
     e.Digits += s[i++];
   }
   bool point = i < n && s[i] == '.';
   if (point) {
     ++i;
-    while (i < n && IsDigit(s[i])) {
+    while (i < n && fuzz::IsDigit(s[i])) {
       mantissaDigit(i);
       e.Digits += s[i++];
       ++e.FractionDigits;
@@ -80,8 +73,8 @@ Expected Reference(std::string_view s) {
     size_t digitsAt = i;
     int significant = 0;
     uint64_t magnitude = 0;
-    while (i < n && (hex ? HexValue(s[i]) >= 0 : IsDigit(s[i]))) {
-      int d = hex ? HexValue(s[i]) : s[i] - '0';
+    while (i < n && (hex ? fuzz::HexValue(s[i]) >= 0 : fuzz::IsDigit(s[i]))) {
+      int d = hex ? fuzz::HexValue(s[i]) : s[i] - '0';
       if (significant > 0 || d != 0) ++significant;
       if (magnitude < (uint64_t{1} << 40)) magnitude = magnitude * (hex ? 16 : 10) + d;
       if (hex ? significant > 8 : magnitude > 63) e.OverflowAt[i + 1] = true;

@@ -20,6 +20,15 @@
 
 namespace fuzz {
 
+// The digits of the reference parsers, written apart from the parsers under test.
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 using Bytes = std::vector<uint8_t>;
 using Snapshot = std::map<std::string, Bytes>;  // relative path -> content
 
