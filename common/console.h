@@ -1,28 +1,35 @@
 #pragma once
 // The screen, keyboard, clock, parameter and exit services that every program
-// calls and nothing else. Two forms are linked, chosen at link time:
-// console_terminal.cpp for the real programs, console_script.cpp for tests.
+// calls and nothing else. One form is linked, chosen at link time: the
+// system's (console_terminal.cpp on Linux, console_windows.cpp on Windows)
+// for the real programs, console_script.cpp for tests.
 //
 // Output follows an 80-column cursor model whatever the terminal's width:
 // 7 sounds the bell without moving, 8 moves one column left (never past
 // column 1), 10 one row down with the column kept, 13 to column 1, every other
-// character shows as its glyph; past column 80 output goes on in the next
-// row, and the 80 by 25 screen scrolls at the bottom. Columns and rows count from 1.
+// character shows as its glyph over its columns (a wide one takes two); past
+// column 80 output goes on in the next row, and the 80 by 25 screen scrolls
+// at the bottom. Columns and rows count from 1. Texts are UTF-8.
 //
-// Ctrl-C is Ctrl-Break: at a key read, a line read or an output it empties the
-// keyboard, writes "^C" and a line end and ends the program with code 255.
-// End of input at a key or line read ends the program the same way.
+// Ctrl-C is Ctrl-Break: at a key read, a line read, an output or a pause it
+// empties the keyboard, writes "^C" and a line end and ends the program with
+// code 255. End of input at a key or line read ends the program the same
+// way. A program reads only the keys it asks for: what it did not read is
+// left for whatever reads the input next.
 
 #include <cstdint>
 #include <string_view>
 
 #include "clock_values.h"
+#include "key.h"
 #include "text.h"
 
 void StartConsole(int argc, char** argv);
 
-// The n-th argument word (from 1), cut to 255 characters; empty when absent.
-Text ParamWord(int n);
+// The words of the command line as the system gives them, in UTF-8,
+// from 1; the count leaves out the program's name.
+int CommandArgumentCount();
+std::string_view CommandArgument(int n);
 
 void WriteText(std::string_view text);
 void WriteChar(char c);
@@ -32,11 +39,11 @@ void FlushOutput();                // done before every pause and key wait as we
 
 // Waits for a key and reads it without echo. A key without a character reads
 // as 0, and the next read gives its scan code. Keys typed ahead come first.
-char ReadKey();
+Key ReadKey();
 
-// Echoed line input of at most 126 characters: Backspace removes the last,
-// Esc all, Enter ends the line and moves to the next row; other control
-// characters and keys without a character are ignored.
+// Echoed line input (line_editor.h: at most 126 characters): Backspace
+// removes the last, Esc all, Enter ends the line and moves to the next row;
+// other control characters and keys without a character are ignored.
 Text ReadLine();
 
 void ClearScreen();                        // cursor to column 1, row 1
@@ -45,21 +52,43 @@ void GotoColumnRow(int column, int row);   // ignored outside 80 x 25
 
 void Delay(int milliseconds);
 
-// The local date and time of the system clock.
-void ReadDate(ClockValues& clock);  // Year, Month, Day, DayOfWeek
-void ReadTime(ClockValues& clock);  // Hour, Minute, Second, Hundredths
+// One reading of the system clock, the local date and time, and how far
+// local time is then ahead of UTC.
+void ReadClock(ClockValues& clock);
 // Setting the date keeps the time of day and setting the time keeps the date.
 // The system may refuse (a normal user cannot set the clock); nobody looks.
 void SetDate(uint16_t year, uint16_t month, uint16_t day);
 void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths);
+// Minutes by which local time is ahead of UTC at a moment given in seconds
+// since 1970-01-01 00:00 UTC, as the system's time-zone rules give it.
+int32_t UtcOffsetAt(int64_t utcSeconds);
 
 // Empties the keyboard: what was typed and not read yet is dropped.
 void DiscardTypedKeys();
 
+// A save is under way: from its first write on, Ctrl-Break no longer ends
+// the run, which ends as it would have without it and exits with its own
+// code (so 255 always means that nothing was written). The signals that end
+// a program wait until EndSave, so that no save stops half-way.
+void BeginSave();
+void EndSave();
+
 // Restores the terminal and ends the program; the end of a main sequence is ExitProgram(0).
 [[noreturn]] void ExitProgram(int code);
 
-// --- common to both forms (console_common.cpp) ---
+// --- common to every form (console_common.cpp) ---
+
+// The n-th parameter word (from 1); empty when absent. The system's words
+// are split further at the characters 1 to 31 (a script with CR LF line
+// ends passes "ON\r"), never at a blank inside a word. A word longer than
+// 255 bytes comes back cut, with its Cut mark set.
+Text ParamWord(int n);
+
+// Minutes by which local time was ahead of UTC at a local date and time of
+// any field values (out-of-range ones roll over). A time that a change of
+// the clocks makes ambiguous (the hour repeated in autumn) or impossible
+// (the hour skipped in spring) takes the offset in force before the change.
+int32_t LocalUtcOffset(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
 
 // An expected failure, told one way: line end, bell, message, bell, flush,
 // a pause of 3000 ms, line end, exit with code.

@@ -1,8 +1,9 @@
-// The console services that both forms share: they rest only on the
+// The console services that every form shares: they rest only on the
 // operations each form provides.
 
 #include <cstdio>
 
+#include "calendar.h"
 #include "console.h"
 #include "line_editor.h"
 
@@ -14,27 +15,67 @@ void WriteInteger(int64_t value) {
 
 void WriteLineEnd() { WriteText("\r\n"); }
 
+namespace {
+
+// Takes back columns of echo, one at a time: back, a blank, back again (a
+// blank over half of a wide character clears all of it).
+void TakeBack(int columns) {
+  for (int i = 0; i < columns; ++i) WriteText("\b \b");
+}
+
+bool SeparatesWords(char c) { return c >= 1 && c <= 31; }
+
+}  // namespace
+
 Text ReadLine() {
   LineEditor editor;
   for (;;) {
-    char key = ReadKey();
+    Key key = ReadKey();
     switch (FeedLineEditor(editor, key)) {
       case LineEdit::Ignored:
         break;
       case LineEdit::Inserted:
-        WriteChar(key);
+        WriteText(key.View());
         break;
       case LineEdit::RemovedOne:
-        WriteText("\b \b");
-        break;
       case LineEdit::RemovedAll:
-        for (int i = 0; i < editor.Removed; ++i) WriteText("\b \b");
+        TakeBack(editor.Columns);
         break;
       case LineEdit::Ended:
         WriteLineEnd();
         return editor.Line;
     }
   }
+}
+
+Text ParamWord(int n) {
+  int word = 0;
+  for (int a = 1; a <= CommandArgumentCount(); ++a) {
+    std::string_view argument = CommandArgument(a);
+    size_t at = 0;
+    while (at < argument.size()) {
+      while (at < argument.size() && SeparatesWords(argument[at])) ++at;
+      size_t end = at;
+      while (end < argument.size() && !SeparatesWords(argument[end])) ++end;
+      if (end > at && ++word == n) return Text(argument.substr(at, end - at));
+      at = end;
+    }
+  }
+  return Text();
+}
+
+int32_t LocalUtcOffset(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
+  // The local time read as if it were UTC; the moment it names lies within
+  // a day of that, and a change of the clocks near it shows as two offsets.
+  int64_t asIfUtc = DaysFromCivil(year, month, day) * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
+  int32_t before = UtcOffsetAt(asIfUtc - 86400);
+  int32_t after = UtcOffsetAt(asIfUtc + 86400);
+  if (before == after) return UtcOffsetAt(asIfUtc - int64_t{before} * 60);
+  bool beforeFits = UtcOffsetAt(asIfUtc - int64_t{before} * 60) == before;
+  bool afterFits = UtcOffsetAt(asIfUtc - int64_t{after} * 60) == after;
+  // Both fit in the repeated hour, neither in the skipped one: the offset
+  // before the change counts for either.
+  return afterFits && !beforeFits ? after : before;
 }
 
 void FailWith(std::string_view message, int code) {

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "calendar.h"
+#include "characters.h"
+
 ScriptState Script;
 
 namespace {
@@ -14,6 +17,21 @@ struct ScriptExit {
 
 bool InStop = false;  // BreakStop writes too; its own output must not break again
 
+int64_t ClockAsIfUtc(const ClockValues& c) {
+  return DaysFromCivil(c.Year, c.Month, c.Day) * 86400 + c.Hour * 3600 + c.Minute * 60 + c.Second;
+}
+
+// A Ctrl-Break that has come in acts unless a save holds it.
+void BreakIfInterrupted() {
+  if (!InStop && !Script.SaveBegun && Script.InterruptPending) BreakStop();
+}
+
+// An output finds a Ctrl-C waiting as the next key: the break.
+void CheckBreakAtOutput() {
+  BreakIfInterrupted();
+  if (!InStop && !Script.SaveBegun && !Script.Keys.empty() && Script.Keys.front().IsCtrlC()) BreakStop();
+}
+
 }  // namespace
 
 void ResetScript() {
@@ -22,18 +40,36 @@ void ResetScript() {
   SetScriptClock(1993, 12, 24, 8, 0, 0, 0);
 }
 
+std::vector<Key> ScriptKeys(std::string_view bytes) {
+  std::vector<Key> keys;
+  bool scanCodeNext = false;
+  while (!bytes.empty()) {
+    if (scanCodeNext) {
+      keys.push_back(ScanCodeKey(static_cast<uint8_t>(bytes[0])));
+      bytes.remove_prefix(1);
+      scanCodeNext = false;
+      continue;
+    }
+    CharacterSpan span = FirstCharacter(bytes);
+    keys.push_back(Utf8Key(bytes.substr(0, span.Length)));
+    scanCodeNext = span.Length == 1 && bytes[0] == 0;
+    bytes.remove_prefix(span.Length);
+  }
+  return keys;
+}
+
 void QueueKeys(std::string_view keys) {
-  for (char c : keys) Script.Keys.push_back(c);
+  for (const Key& k : ScriptKeys(keys)) Script.Keys.push_back(k);
 }
 
 void QueueLine(std::string_view line) {
   QueueKeys(line);
-  Script.Keys.push_back('\r');
+  Script.Keys.push_back(CharKey('\r'));
 }
 
 void QueueExtendedKey(unsigned char scanCode) {
-  Script.Keys.push_back('\0');
-  Script.Keys.push_back(static_cast<char>(scanCode));
+  Script.Keys.push_back(CharKey(0));
+  Script.Keys.push_back(ScanCodeKey(scanCode));
 }
 
 void SetScriptClock(int year, int month, int day, int hour, int minute, int second, int hundredths) {
@@ -63,11 +99,7 @@ int RunScripted(void (*program)(), std::vector<std::string> params) {
   return 0;
 }
 
-std::string ScreenRow(int row) {
-  std::string cells(Script.Screen.Cells[row - 1], ScreenColumns);
-  size_t end = cells.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : cells.substr(0, end + 1);
-}
+std::string ScreenRow(int row) { return ScreenRowText(Script.Screen, row); }
 
 std::string PrintableTranscript() {
   std::string out;
@@ -84,25 +116,20 @@ std::string PrintableTranscript() {
 
 void StartConsole(int, char**) {}
 
-Text ParamWord(int n) {
-  if (n < 1 || n > static_cast<int>(Script.Params.size())) return Text();
-  return Text(Script.Params[n - 1]);
+int CommandArgumentCount() { return static_cast<int>(Script.Params.size()); }
+
+std::string_view CommandArgument(int n) {
+  if (n < 1 || n > CommandArgumentCount()) return {};
+  return Script.Params[n - 1];
 }
-
-namespace {
-
-// An output finds a Ctrl-C waiting as the next key: the break.
-void CheckBreakAtOutput() {
-  if (!InStop && !Script.Keys.empty() && Script.Keys.front() == 3) BreakStop();
-}
-
-}  // namespace
 
 void WriteText(std::string_view text) {
   CheckBreakAtOutput();
-  for (char c : text) {
-    Script.Transcript += c;
-    ScreenPut(Script.Screen, c);
+  Script.Transcript += text;
+  while (!text.empty()) {
+    int length = FirstCharacter(text).Length;
+    ScreenPut(Script.Screen, text.substr(0, length));
+    text.remove_prefix(length);
   }
 }
 
@@ -110,15 +137,16 @@ void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 
 void FlushOutput() {}
 
-char ReadKey() {
+Key ReadKey() {
   ++Script.KeyWaits;
+  BreakIfInterrupted();
   if (Script.Keys.empty()) {
     Script.InputEnded = true;
     BreakStop();
   }
-  char key = Script.Keys.front();
+  Key key = Script.Keys.front();
   Script.Keys.pop_front();
-  if (key == 3) BreakStop();
+  if (key.IsCtrlC()) BreakStop();
   return key;
 }
 
@@ -128,20 +156,29 @@ void ClearScreen() { ScreenClear(Script.Screen); }
 void ClearToEndOfRow() { ScreenClearToEndOfRow(Script.Screen); }
 void GotoColumnRow(int column, int row) { ScreenGoto(Script.Screen, column, row); }
 
-void Delay(int milliseconds) { Script.Delays.push_back(milliseconds); }
-
-void ReadDate(ClockValues& clock) {
-  clock.Year = Script.Clock.Year;
-  clock.Month = Script.Clock.Month;
-  clock.Day = Script.Clock.Day;
-  clock.DayOfWeek = Script.Clock.DayOfWeek;
+void Delay(int milliseconds) {
+  BreakIfInterrupted();
+  Script.Delays.push_back(milliseconds);
 }
 
-void ReadTime(ClockValues& clock) {
-  clock.Hour = Script.Clock.Hour;
-  clock.Minute = Script.Clock.Minute;
-  clock.Second = Script.Clock.Second;
-  clock.Hundredths = Script.Clock.Hundredths;
+int32_t UtcOffsetAt(int64_t utcSeconds) {
+  int32_t offset = 0;
+  for (const ZoneChange& change : Script.Zone)
+    if (utcSeconds >= change.FromUtc) offset = change.Offset;
+  return offset;
+}
+
+void ReadClock(ClockValues& clock) {
+  clock = Script.Clock;
+  if (Script.ClockOffset) {
+    clock.UtcOffsetMinutes = *Script.ClockOffset;
+    return;
+  }
+  // The offset of the reading: the one whose moment gives these local values.
+  int64_t asIfUtc = ClockAsIfUtc(clock);
+  int32_t offset = UtcOffsetAt(asIfUtc);
+  for (int i = 0; i < 3; ++i) offset = UtcOffsetAt(asIfUtc - int64_t{offset} * 60);
+  clock.UtcOffsetMinutes = offset;
 }
 
 void SetDate(uint16_t year, uint16_t month, uint16_t day) {
@@ -160,6 +197,14 @@ void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredth
   set.Hundredths = hundredths;
   Script.TimeSets.push_back(set);
 }
+
+void BeginSave() {
+  ++Script.Saves;
+  Script.SaveBegun = true;
+  if (Script.InterruptAtSave) Script.InterruptPending = true;
+}
+
+void EndSave() { ++Script.SavesEnded; }
 
 void ExitProgram(int code) {
   InStop = true;

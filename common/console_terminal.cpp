@@ -1,5 +1,5 @@
-// The terminal form of the console: output to standard output, keys from
-// standard input, the system clock, the argument words.
+// The terminal form of the console on Linux: output to standard output, keys
+// from standard input, the system clock, the argument words.
 //
 // Sequences written, only when standard output is a terminal (a log gets the
 // text alone):
@@ -9,29 +9,42 @@
 //   ESC [ K              clear from the cursor to the end of its row
 //
 // Characters 7, 8, 10 and 13 go out as they are (the programs write CR LF for
-// a line end themselves; output post-processing is off). The other control
-// characters are shown as the glyphs of the PC's character set, in UTF-8, so
-// that no ESC the program writes reaches the terminal as the start of a
-// sequence and every character takes one column. Bytes above 127 are written
-// as they are: they come from what the user typed or passed.
+// a line end themselves). The other control characters are shown as the
+// glyphs of the PC's character set (pc_glyphs.h), so that no ESC the program
+// writes reaches the terminal as the start of a sequence; a byte that is no
+// part of a UTF-8 character shows as U+FFFD.
 //
 // The layer follows the cursor with its own 80 by 25 model: when a glyph in
 // column 80 sends the model's cursor to the next row, CR LF follows, so the
 // output goes on in the next row on a wider terminal, and on an 80-column
-// terminal (waiting to wrap) CR LF lands in the same place. The model assumes
-// that the program starts in column 1; its row is that of the terminal only
-// after a clear or a cursor move, which is when the programs rely on it.
+// terminal (waiting to wrap) CR LF lands in the same place; a wide glyph
+// that does not fit into column 80 gets its CR LF before it. The model
+// assumes that the program starts in column 1; its row is that of the
+// terminal only after a clear or a cursor move, which is when the programs
+// rely on it.
+//
+// The keyboard is the program's only when it asks for a key: nothing is read
+// before, and then one byte at a time, so what the program did not ask for
+// stays in the terminal, the pipe or the file for whatever reads next. The
+// terminal's modes are set at the first key read, not at the start, so a run
+// that asks nothing never touches them (and never stops in the background):
+// no echo, no line editing, no output processing, the interrupt character
+// kept and the quit and suspend characters off. Ctrl-C at the terminal is
+// then a SIGINT, and so is a kill -INT: it stays blocked except while a key
+// or the end of a pause is awaited, so it cannot slip in between a check and
+// a wait, and a console operation that finds it pending breaks. From a pipe
+// or a file, byte 3 is Ctrl-C when it is read as a key. A terminal that
+// refuses the modes is read as it is, a line feed being Enter.
+//
+// Signals: SIGTERM, SIGHUP, SIGQUIT and the crashes restore the terminal and
+// then end the program by the signal's own action; during a save they wait
+// until the save is over. SIGTSTP restores the terminal and stops; at SIGCONT
+// in the foreground the modes come back. SIGXFSZ and SIGPIPE are ignored, so
+// that a file-size limit is a write error (run-time stop 101) and a closed
+// log pipe loses output but not the run.
 //
 // The keys are decoded by key_decoder.h: what a terminal sends for cursor and
 // function keys reads as 0 and the PC scan code.
-//
-// Ctrl-C is Ctrl-Break: signals are off in raw mode, so it arrives as byte 3,
-// and a key read, a line read or an output that finds it as the next key
-// ends the run (BreakStop). A SIGINT (Ctrl-C at the controlling terminal when
-// standard input is not one, or kill -INT) does the same: it stays blocked
-// except while a key or the end of a pause is awaited, so it cannot slip in
-// between the check and the wait; a console operation that finds it pending
-// breaks.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,13 +58,16 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "calendar.h"
+#include "characters.h"
 #include "console.h"
 #include "key_decoder.h"
+#include "pc_glyphs.h"
 #include "screen.h"
 
 namespace {
 
-constexpr int KeyQueueSize = 256;
+constexpr int KeyQueueSize = 64;
 constexpr int OutputBufferSize = 4096;
 
 struct TerminalState {
@@ -59,9 +75,10 @@ struct TerminalState {
   char** Argv = nullptr;
   bool InputIsTerminal = false;
   bool OutputIsTerminal = false;
+  bool KeyboardPrepared = false;  // the first key read has set the terminal up
   ScreenModel Screen;
   KeyDecoder Decoder;
-  char Keys[KeyQueueSize] = {};  // decoded key codes not read yet
+  Key Keys[KeyQueueSize];  // decoded keys not read yet
   int KeyHead = 0;
   int KeyCount = 0;
   bool InputEnded = false;
@@ -71,6 +88,7 @@ struct TerminalState {
   bool TypedAheadEnterIsLineFeed = false;
   // The break or the exit is under way: its own output must not break again.
   bool Stopping = false;
+  bool BreaksHeld = false;  // a save has begun
   char Output[OutputBufferSize] = {};
   int OutputLength = 0;
   sigset_t WaitMask;  // the signal mask while waiting: SIGINT let through
@@ -80,14 +98,28 @@ TerminalState Terminal;
 
 // What the signal handlers touch.
 termios SavedSettings;
+termios RawSettings;
 volatile sig_atomic_t RawModeOn = 0;
+volatile sig_atomic_t RawWanted = 0;  // raw mode is the program's, to come back after a stop
 volatile sig_atomic_t InterruptSeen = 0;
 
-// Safe to call twice and from a signal handler.
+// Safe to call twice and from a signal handler: the settings first, the
+// flag after, so a signal in between restores once more.
 void RestoreTerminal() {
   if (!RawModeOn) return;
-  RawModeOn = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &SavedSettings);
+  RawModeOn = 0;
+}
+
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// Raw mode again after a stop, in the foreground only (in the background the
+// change would stop the program; the next key read in the foreground brings
+// it back through SIGCONT).
+void ReturnToRawMode() {
+  if (!RawWanted || RawModeOn || !InForeground()) return;
+  RawModeOn = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &RawSettings) != 0) RawModeOn = 0;
 }
 
 // SIGTERM, SIGHUP, SIGQUIT and the crashes: the terminal first, then the
@@ -98,10 +130,37 @@ void RestoreAndDie(int signalNumber) {
   raise(signalNumber);
 }
 
+// The signal is blocked while its handler runs; after the default stop it
+// is continued here.
+void SuspendOnStop(int) {
+  int savedErrno = errno;
+  RestoreTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  struct sigaction action {};
+  action.sa_handler = SuspendOnStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  ReturnToRawMode();
+  errno = savedErrno;
+}
+
+void ResumeOnContinue(int) {
+  int savedErrno = errno;
+  ReturnToRawMode();
+  errno = savedErrno;
+}
+
 void NoteInterrupt(int) { InterruptSeen = 1; }
 
 void FlushAtExit() {
   FlushOutput();
+  RawWanted = 0;
   RestoreTerminal();
 }
 
@@ -126,22 +185,46 @@ void HandleUnlessIgnored(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
-void EnterRawMode() {
+// The signals that end or stop the program, which a save holds back.
+sigset_t SaveHeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, s);
+  return held;
+}
+
+// Sets the terminal up for single keys, once, when the first key is needed.
+// A terminal that refuses is read as a plain stream: a line feed is Enter.
+void PrepareKeyboard() {
+  if (Terminal.KeyboardPrepared || !Terminal.InputIsTerminal) return;
+  Terminal.KeyboardPrepared = true;
+  Terminal.Decoder.LineFeedIsEnter = true;
   if (tcgetattr(STDIN_FILENO, &SavedSettings) != 0) return;
-  termios raw = SavedSettings;
-  raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-  raw.c_oflag &= ~OPOST;
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  RawSettings = SavedSettings;
+  RawSettings.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  RawSettings.c_oflag &= ~OPOST;
+  RawSettings.c_cflag |= CS8;
+  RawSettings.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+  // Ctrl-C stays a signal; the terminal keeps the input, which the break
+  // empties itself. Quit and suspend are keys like any other.
+  RawSettings.c_lflag |= ISIG | NOFLSH;
+  RawSettings.c_cc[VQUIT] = _POSIX_VDISABLE;
+  RawSettings.c_cc[VSUSP] = _POSIX_VDISABLE;
+  RawSettings.c_cc[VMIN] = 1;
+  RawSettings.c_cc[VTIME] = 0;
   // The flag first: a signal in between restores what is still in force.
   RawModeOn = 1;
-  // TCSANOW, not TCSAFLUSH: keys typed before the start are read first.
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+  RawWanted = 1;
+  // TCSANOW, not TCSAFLUSH: keys typed before are read first.
+  termios now{};
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &RawSettings) != 0 || tcgetattr(STDIN_FILENO, &now) != 0 ||
+      (now.c_lflag & (ICANON | ECHO)) != 0) {
+    RawWanted = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &SavedSettings);
     RawModeOn = 0;
     return;
   }
+  Terminal.Decoder.LineFeedIsEnter = false;
   int waiting = 0;
   if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
     Terminal.TypedAhead = waiting;
@@ -160,22 +243,14 @@ void Emit(std::string_view text) {
   for (char c : text) Emit(c);
 }
 
-// The PC's glyphs for the control characters; 0 shows as a blank.
-const char* const ControlGlyphs[32] = {
-    " ", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
-    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
-    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
-    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
-};
-
-void EmitGlyph(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (u == 7 || u == 8 || u == 10 || u == 13 || (u >= 32 && u != 127))
-    Emit(c);
-  else if (u == 127)
-    Emit("\u2302");
-  else
-    Emit(ControlGlyphs[u]);
+// One character as the terminal is to show it.
+void EmitGlyph(std::string_view character, bool valid) {
+  if (!valid) {
+    Emit("\uFFFD");
+    return;
+  }
+  const char* glyph = character.size() == 1 ? PcControlGlyph(static_cast<unsigned char>(character[0])) : nullptr;
+  Emit(glyph ? std::string_view(glyph) : character);
 }
 
 void EmitSequence(std::string_view sequence) {
@@ -186,19 +261,20 @@ void EmitSequence(std::string_view sequence) {
 
 void QueueKeys(const DecodedKeys& keys) {
   for (int i = 0; i < keys.Count && Terminal.KeyCount < KeyQueueSize; ++i) {
-    Terminal.Keys[(Terminal.KeyHead + Terminal.KeyCount) % KeyQueueSize] = keys.Codes[i];
+    Terminal.Keys[(Terminal.KeyHead + Terminal.KeyCount) % KeyQueueSize] = keys.Keys[i];
     ++Terminal.KeyCount;
   }
 }
 
-char NextKey() {
-  char key = Terminal.Keys[Terminal.KeyHead];
+Key NextKey() {
+  Key key = Terminal.Keys[Terminal.KeyHead];
   Terminal.KeyHead = (Terminal.KeyHead + 1) % KeyQueueSize;
   --Terminal.KeyCount;
   return key;
 }
 
 bool InterruptWaiting() {
+  if (Terminal.BreaksHeld) return false;
   if (InterruptSeen) return true;
   sigset_t pending;
   sigemptyset(&pending);
@@ -210,7 +286,7 @@ bool InterruptWaiting() {
   BreakStop();
 }
 
-enum class Pump { Bytes, Nothing, Interrupted, Ended };
+enum class Pump { Byte, Nothing, Interrupted, Ended };
 
 Pump EndInput() {
   QueueKeys(KeyByteTimeout(Terminal.Decoder));
@@ -218,62 +294,50 @@ Pump EndInput() {
   return Pump::Ended;
 }
 
-// Waits up to timeoutMs (-1: for ever) for bytes on standard input and
-// decodes what came into the key queue. read() == 0, a closed descriptor and
-// an I/O error are the end of input.
+// Waits up to timeoutMs (-1: for ever) for a byte on standard input and
+// decodes it into the key queue. One byte at a time, so that nothing beyond
+// the keys the program asks for is taken. read() == 0, a closed descriptor
+// and an I/O error are the end of input.
 Pump PumpInput(int timeoutMs) {
   if (Terminal.InputEnded) return Pump::Ended;
-  int room = (KeyQueueSize - Terminal.KeyCount) / 4;  // a byte completes at most four codes
-  if (room == 0) return Pump::Nothing;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
   int ready = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &wait, &Terminal.WaitMask);
   if (ready < 0) return errno == EINTR ? Pump::Interrupted : EndInput();
   if (ready == 0) return Pump::Nothing;
   if (fd.revents & POLLNVAL) return EndInput();
-  unsigned char bytes[64];
-  ssize_t n = read(STDIN_FILENO, bytes, room < 64 ? room : 64);
+  unsigned char byte = 0;
+  ssize_t n = read(STDIN_FILENO, &byte, 1);
   if (n < 0) {
     if (errno == EINTR) return Pump::Interrupted;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return Pump::Nothing;
     return EndInput();
   }
   if (n == 0) return EndInput();
-  for (ssize_t i = 0; i < n; ++i) {
-    unsigned char byte = bytes[i];
-    if (Terminal.TypedAhead > 0) {
-      --Terminal.TypedAhead;
-      if (byte == '\n' && Terminal.TypedAheadEnterIsLineFeed) byte = '\r';
-    }
-    QueueKeys(FeedKeyByte(Terminal.Decoder, byte));
+  if (Terminal.TypedAhead > 0) {
+    --Terminal.TypedAhead;
+    if (byte == '\n' && Terminal.TypedAheadEnterIsLineFeed) byte = '\r';
   }
-  return Pump::Bytes;
+  QueueKeys(FeedKeyByte(Terminal.Decoder, byte));
+  return Pump::Byte;
 }
 
-// Every output first takes in what was typed meanwhile, without waiting, and
-// breaks when the next key is Ctrl-C.
+// An output breaks when a Ctrl-C has come in; it reads nothing.
 void CheckBreakAtOutput() {
-  if (Terminal.Stopping) return;
-  if (InterruptWaiting()) Break();
-  while (PumpInput(0) == Pump::Bytes) {
-  }
-  if (Terminal.KeyCount > 0 && Terminal.Keys[Terminal.KeyHead] == 3) Break();
+  if (!Terminal.Stopping && InterruptWaiting()) Break();
 }
 
 // --- the clock ---
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int MonthLength(int year, int month) { return month == 2 && IsLeapYear(year) ? 29 : DaysInMonth[month - 1]; }
 
 void ReadNow(tm& local, long& nanoseconds) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   localtime_r(&now.tv_sec, &local);
   nanoseconds = now.tv_nsec;
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
 // Sets the system clock to a local time; a refusal (no permission) is ignored.
@@ -305,9 +369,12 @@ void StartConsole(int argc, char** argv) {
   ScreenClear(Terminal.Screen);
 
   signal(SIGPIPE, SIG_IGN);  // output to a closed pipe is lost, the run goes on
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of killing the run
   HandleUnlessIgnored(SIGINT, NoteInterrupt);
   for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
     HandleUnlessIgnored(s, RestoreAndDie);
+  HandleUnlessIgnored(SIGTSTP, SuspendOnStop);
+  HandleUnlessIgnored(SIGCONT, ResumeOnContinue);
   sigset_t interrupt;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
@@ -315,20 +382,25 @@ void StartConsole(int argc, char** argv) {
   sigdelset(&Terminal.WaitMask, SIGINT);
 
   std::atexit(FlushAtExit);
-  if (Terminal.InputIsTerminal) EnterRawMode();
 }
 
-Text ParamWord(int n) {
-  if (n < 1 || n >= Terminal.Argc) return Text();
-  return Text(Terminal.Argv[n]);
+int CommandArgumentCount() { return Terminal.Argc > 0 ? Terminal.Argc - 1 : 0; }
+
+std::string_view CommandArgument(int n) {
+  if (n < 1 || n >= Terminal.Argc) return {};
+  return Terminal.Argv[n];
 }
 
 void WriteText(std::string_view text) {
   CheckBreakAtOutput();
-  for (char c : text) {
-    bool wrapped = ScreenPut(Terminal.Screen, c);
-    EmitGlyph(c);
-    if (wrapped) Emit("\r\n");
+  while (!text.empty()) {
+    CharacterSpan span = FirstCharacter(text);
+    std::string_view character = text.substr(0, span.Length);
+    text.remove_prefix(span.Length);
+    ScreenWrap wrap = ScreenPut(Terminal.Screen, character);
+    if (wrap == ScreenWrap::Before) Emit("\r\n");
+    EmitGlyph(character, span.Valid);
+    if (wrap == ScreenWrap::After) Emit("\r\n");
   }
 }
 
@@ -349,13 +421,14 @@ void FlushOutput() {
   Terminal.OutputLength = 0;
 }
 
-char ReadKey() {
+Key ReadKey() {
   FlushOutput();
+  PrepareKeyboard();
   for (;;) {
     if (InterruptWaiting()) Break();
     if (Terminal.KeyCount > 0) {
-      char key = NextKey();
-      if (key == 3) Break();
+      Key key = NextKey();
+      if (key.IsCtrlC() && !Terminal.BreaksHeld) Break();
       return key;
     }
     if (Terminal.InputEnded) Break();
@@ -366,20 +439,16 @@ char ReadKey() {
   }
 }
 
-// From a terminal what is typed and not read is dropped. From a pipe or a
-// file nothing was typed: only the keys decoded already are dropped.
+// What was typed and not read is dropped: the keys decoded already, and at a
+// terminal its input queue. From a pipe or a file nothing was typed, and
+// nothing more is read.
 void DiscardTypedKeys() {
   Terminal.KeyHead = 0;
   Terminal.KeyCount = 0;
   bool lineFeedIsEnter = Terminal.Decoder.LineFeedIsEnter;
   Terminal.Decoder = KeyDecoder{};
   Terminal.Decoder.LineFeedIsEnter = lineFeedIsEnter;
-  if (!Terminal.InputIsTerminal || Terminal.InputEnded) return;
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  char bytes[64];
-  while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) && read(STDIN_FILENO, bytes, sizeof bytes) > 0) {
-  }
+  if (Terminal.InputIsTerminal && !Terminal.InputEnded && InForeground()) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void ClearScreen() {
@@ -426,7 +495,9 @@ void Delay(int milliseconds) {
   }
 }
 
-void ReadDate(ClockValues& clock) {
+// One reading gives the date and the time, so that a run at midnight never
+// pairs the date of one day with the time of the next.
+void ReadClock(ClockValues& clock) {
   tm local{};
   long nanoseconds = 0;
   ReadNow(local, nanoseconds);
@@ -434,22 +505,24 @@ void ReadDate(ClockValues& clock) {
   clock.Month = static_cast<uint16_t>(local.tm_mon + 1);
   clock.Day = static_cast<uint16_t>(local.tm_mday);
   clock.DayOfWeek = static_cast<uint16_t>(local.tm_wday);
-}
-
-void ReadTime(ClockValues& clock) {
-  tm local{};
-  long nanoseconds = 0;
-  ReadNow(local, nanoseconds);
   clock.Hour = static_cast<uint16_t>(local.tm_hour);
   clock.Minute = static_cast<uint16_t>(local.tm_min);
   clock.Second = static_cast<uint16_t>(local.tm_sec < 60 ? local.tm_sec : 59);  // a leap second
   clock.Hundredths = static_cast<uint16_t>(nanoseconds / 10000000L);
+  clock.UtcOffsetMinutes = static_cast<int32_t>(local.tm_gmtoff / 60);
+}
+
+int32_t UtcOffsetAt(int64_t utcSeconds) {
+  time_t moment = static_cast<time_t>(utcSeconds);
+  tm local{};
+  if (localtime_r(&moment, &local) == nullptr) return 0;
+  return static_cast<int32_t>(local.tm_gmtoff / 60);
 }
 
 // The system keeps its clock for a date outside 1980 to 2099 or a day beyond
 // its month, and for a time beyond 23:59:59.99, as the programs expect.
 void SetDate(uint16_t year, uint16_t month, uint16_t day) {
-  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return;
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > MonthLength(year, month)) return;
   tm local{};
   long nanoseconds = 0;
   ReadNow(local, nanoseconds);
@@ -470,9 +543,22 @@ void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredth
   SetClock(local, hundredths * 10000000L);
 }
 
+void BeginSave() {
+  Terminal.BreaksHeld = true;
+  sigset_t held = SaveHeldSignals();
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+// The signals held back act now, with the pair whole.
+void EndSave() {
+  sigset_t held = SaveHeldSignals();
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
+}
+
 void ExitProgram(int code) {
   Terminal.Stopping = true;
   FlushOutput();
+  RawWanted = 0;
   RestoreTerminal();
   std::exit(code);
 }

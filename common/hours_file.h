@@ -1,21 +1,27 @@
 #pragma once
-// The four operations on the hours file pair. The full names are DataPath
-// followed directly by "HOURS.DAT" and "HOURS.BAK" (so DataPath is empty or
-// ends in a separator; "/" and "\" both separate directories). Every path
-// component is matched without regard to case, an exact match preferred; a
-// file that does not exist yet is created with its name as given. A file
-// without any write permission bit is read-only for every user, root included.
+// The four operations on the hours file pair, on every platform. The full
+// names are DataPath followed directly by "HOURS.DAT" and "HOURS.BAK" (so
+// DataPath is empty or ends in a separator; "/" and "\" both separate
+// folders); pair_files.h tells how names are found and which files count.
 //
 // No file stays open after an operation returns. A failure that an operation
 // does not catch ends the program with the run-time stop; its exit code is
-// the error number (2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied, 100 short read, 101 short write or disk full, 150
-// write-protected, 152 drive not ready, 162 any other failure).
-// Closing a written file makes it durable: the file and, after a create,
-// rename or erase, its directory are synced.
+// the error number (stop_numbers.h: 2 file not found, 3 path not found, 4 too
+// many open files, 5 access denied, 100 short read, 101 short write or disk
+// full, 150 write-protected, 152 drive not ready, 162 any other failure).
+// Closing a written file makes it durable.
+//
+// Runs at once on one pair are serialised by a lock on its folder: the load
+// takes it and keeps it, a save gives it up at its end. A run that waits for
+// a person lets it go first (ReleaseHoursLock), and its save then takes it
+// again and first checks that HOURS.DAT still holds what was loaded. A lock
+// that another run keeps for 10 s, and a HOURS.DAT changed meanwhile, end
+// the run with a message and exit code 6, nothing written.
 
 #include "hours_record.h"
 #include "text.h"
+
+constexpr int PairBusyCode = 6;
 
 // Reads the first 20 bytes of HOURS.DAT. A file that cannot be opened for
 // reading and writing ends the program with the invalid-path message, code 2.
@@ -32,5 +38,17 @@ void RewriteHoursFile(const Text& DataPath, const HoursRecord& Record);
 // that cannot be created ends the program with the short invalid-path message, code 2.
 void CreateHoursFiles(const Text& DataPath, const HoursRecord& Record);
 
-// The error number of the run-time stop for an errno value (one table for all).
-int DosErrorNumber(int errnoValue);
+// Lets the lock of the pair go while the run waits for a person.
+void ReleaseHoursLock();
+
+// For a reader that changes nothing: the first 20 bytes of HOURS.DAT, read
+// under the shared lock, so never a half-written record. Ends the program
+// only by Ctrl-Break; everything else it tells.
+enum class PeekResult { Read, CannotOpen, Short, Busy, Failed };
+struct HoursPeek {
+  PeekResult Result = PeekResult::Failed;
+  HoursRecordBytes Bytes{};
+  int Count = 0;        // bytes read (fewer than 20 for Short)
+  int ErrorNumber = 0;  // the stop number of a failure
+};
+HoursPeek PeekHoursFile(const Text& DataPath);

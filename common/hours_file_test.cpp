@@ -4,6 +4,7 @@
 // files where a directory belongs, and limits on descriptors and file size.
 
 #include "hours_file.h"
+#include "pair_files_posix.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -107,7 +108,9 @@ struct HoursFileTest : ::testing::Test {
     DescriptorsBefore = OpenDescriptorCount();
   }
   void TearDown() override {
-    // No operation leaves a descriptor open, also when a stop ended it.
+    // No operation leaves a descriptor open, also when a stop ended it; only
+    // the lock that a load keeps for its save lasts until the end of the run.
+    ReleaseHoursLock();
     EXPECT_EQ(OpenDescriptorCount(), DescriptorsBefore);
   }
 
@@ -377,12 +380,12 @@ TEST_F(HoursFileTest, FailingRewriteStopsAtItsStep) {
       {"no such directory", [](const TempFolder&) {}, "missing/", {}, 3, 0x0030, "cur"},
       {"too many open files", [](const TempFolder&) {}, "", {1, -1}, 4, 0x0030, "cur"},
       {"the disk fills during the write", [](const TempFolder&) {}, "", {-1, 10}, 101, 0x0031, "10 bytes"},
-      {"no space left on the device",
+      {"a device where HOURS.DAT belongs: nothing is written through it",
        [](const TempFolder& f) {
          fs::remove(f / "HOURS.DAT");
          fs::create_symlink("/dev/full", f / "HOURS.DAT");
        },
-       "", {}, 101, 0x0031, "link"},
+       "", {}, 5, 0x0030, "link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -482,12 +485,12 @@ TEST_F(HoursFileTest, FailingCreateAfterHoursDatStopsWithHoursDatWritten) {
          fs::create_directory(f / "HOURS.BAK");
        },
        {}, 5, 0x0042, "new", "dir"},
-      {"no space left for HOURS.BAK",
+      {"a device where HOURS.BAK belongs: nothing is written through it",
        [](const TempFolder& f) {
          fs::remove(f / "HOURS.BAK");
          fs::create_symlink("/dev/full", f / "HOURS.BAK");
        },
-       {}, 101, 0x0043, "new", "link"},
+       {}, 5, 0x0042, "new", "link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -578,15 +581,16 @@ TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseDirectoriesAndFiles) {
 }
 
 TEST_F(HoursFileTest, SaveWithACaseTwinOfHoursDatLoadsWhatItSaved) {
-  // Once HOURS.DAT has become the backup, its twin is the file of that name:
-  // the new record goes there, and the next load finds it.
+  // HOURS.DAT becomes the backup and a new HOURS.DAT of that very name is
+  // created; the twin stays as it was, and the next load finds the new one.
   NormalPair();
   WriteRecordFile(Folder / "hours.dat", OldRecord);
   ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
   EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
   ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
   EXPECT_EQ(Content(Bak()), "cur");
-  EXPECT_EQ(Content(Folder / "hours.dat"), "new");
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(Folder / "hours.dat"), "old");
   ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
   EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
 }

@@ -1,118 +1,50 @@
 #include "key_decoder.h"
 
+#include "characters.h"
+#include "pc_keys.h"
+
 namespace {
-
-enum class Modifier { None, Shift, Ctrl, Alt };
-
-// The keys without a character that the terminals send as sequences, with
-// their PC scan codes alone, with Shift, with Ctrl and with Alt. The cursor
-// block gives the same code with Shift as without.
-struct ScanCodes {
-  uint8_t Plain, Shift, Ctrl, Alt;
-};
-
-constexpr ScanCodes Up{72, 72, 141, 152};
-constexpr ScanCodes Down{80, 80, 145, 160};
-constexpr ScanCodes Left{75, 75, 115, 155};
-constexpr ScanCodes Right{77, 77, 116, 157};
-constexpr ScanCodes Home{71, 71, 119, 151};
-constexpr ScanCodes End{79, 79, 117, 159};
-constexpr ScanCodes PageUp{73, 73, 132, 153};
-constexpr ScanCodes PageDown{81, 81, 118, 161};
-constexpr ScanCodes Insert{82, 82, 146, 162};
-constexpr ScanCodes Delete{83, 83, 147, 163};
-constexpr ScanCodes F11{133, 135, 137, 139};
-constexpr ScanCodes F12{134, 136, 138, 140};
-
-// F1 to F10 (n from 1) run in four blocks of ten.
-ScanCodes FunctionKey(int n) {
-  if (n == 11) return F11;
-  if (n == 12) return F12;
-  uint8_t i = static_cast<uint8_t>(n - 1);
-  return {static_cast<uint8_t>(59 + i), static_cast<uint8_t>(84 + i), static_cast<uint8_t>(94 + i),
-          static_cast<uint8_t>(104 + i)};
-}
 
 DecodedKeys None() { return {}; }
 
-DecodedKeys Char(char c) {
+DecodedKeys Single(const Key& key) {
   DecodedKeys keys;
-  keys.Codes[0] = c;
+  keys.Keys[0] = key;
   keys.Count = 1;
   return keys;
 }
 
+DecodedKeys Char(char c) { return Single(CharKey(c)); }
+
+// A key without a character: 0, then its scan code.
 DecodedKeys Extended(uint8_t scanCode) {
   DecodedKeys keys;
-  keys.Codes[0] = 0;
-  keys.Codes[1] = static_cast<char>(scanCode);
+  keys.Keys[0] = CharKey(0);
+  keys.Keys[1] = ScanCodeKey(scanCode);
   keys.Count = 2;
   return keys;
 }
 
-DecodedKeys WithModifier(const ScanCodes& codes, Modifier modifier) {
-  switch (modifier) {
-    case Modifier::Shift: return Extended(codes.Shift);
-    case Modifier::Ctrl: return Extended(codes.Ctrl);
-    case Modifier::Alt: return Extended(codes.Alt);
-    case Modifier::None: break;
-  }
-  return Extended(codes.Plain);
-}
+DecodedKeys WithModifier(PcKey key, KeyModifier modifier) { return Extended(PcScanCode(key, modifier)); }
 
 DecodedKeys Join(DecodedKeys first, const DecodedKeys& then) {
-  for (int i = 0; i < then.Count; ++i) first.Codes[first.Count++] = then.Codes[i];
+  for (int i = 0; i < then.Count && first.Count < MaxDecodedKeys; ++i) first.Keys[first.Count++] = then.Keys[i];
   return first;
 }
 
 // The xterm modifier parameter: 1 + bits 1 Shift, 2 Alt, 4 Ctrl, 8 Meta.
-bool ModifierFromParameter(int m, Modifier& modifier) {
+bool ModifierFromParameter(int m, KeyModifier& modifier) {
   if (m < 1 || m > 16) return false;
   int bits = m - 1;
   if (bits & (2 | 8))
-    modifier = Modifier::Alt;
+    modifier = KeyModifier::Alt;
   else if (bits & 4)
-    modifier = Modifier::Ctrl;
+    modifier = KeyModifier::Ctrl;
   else if (bits & 1)
-    modifier = Modifier::Shift;
+    modifier = KeyModifier::Shift;
   else
-    modifier = Modifier::None;
+    modifier = KeyModifier::None;
   return true;
-}
-
-// The PC's scan code for Alt with a printable character, 0 for Alt-Space
-// (which gives the blank itself). Shifted characters share their key's code.
-uint8_t AltScanCode(unsigned char c) {
-  static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static const uint8_t firsts[] = {16, 30, 44};
-  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-  for (int r = 0; r < 3; ++r)
-    for (int i = 0; rows[r][i]; ++i)
-      if (rows[r][i] == c) return static_cast<uint8_t>(firsts[r] + i);
-  switch (c) {
-    case '1': case '!': return 120;
-    case '2': case '@': return 121;
-    case '3': case '#': return 122;
-    case '4': case '$': return 123;
-    case '5': case '%': return 124;
-    case '6': case '^': return 125;
-    case '7': case '&': return 126;
-    case '8': case '*': return 127;
-    case '9': case '(': return 128;
-    case '0': case ')': return 129;
-    case '-': case '_': return 130;
-    case '=': case '+': return 131;
-    case '[': case '{': return 26;
-    case ']': case '}': return 27;
-    case ';': case ':': return 39;
-    case '\'': case '"': return 40;
-    case '`': case '~': return 41;
-    case '\\': case '|': return 43;
-    case ',': case '<': return 51;
-    case '.': case '>': return 52;
-    case '/': case '?': return 53;
-    default: return 0;
-  }
 }
 
 constexpr uint8_t AltO = 24;
@@ -147,9 +79,9 @@ bool ParseParameters(const KeyDecoder& d, Parameters& p) {
 }
 
 // The modifier of a letter-final sequence: "X", "1;m X", or the older "m X".
-bool LetterModifier(const Parameters& p, Modifier& modifier) {
+bool LetterModifier(const Parameters& p, KeyModifier& modifier) {
   if (p.Count == 0) {
-    modifier = Modifier::None;
+    modifier = KeyModifier::None;
     return true;
   }
   if (p.Count == 1) return ModifierFromParameter(p.Values[0], modifier);
@@ -158,15 +90,15 @@ bool LetterModifier(const Parameters& p, Modifier& modifier) {
 
 DecodedKeys LetterKey(const KeyDecoder& d, char final) {
   Parameters p;
-  Modifier modifier;
+  KeyModifier modifier;
   if (!ParseParameters(d, p) || !LetterModifier(p, modifier)) return None();
   switch (final) {
-    case 'A': return WithModifier(Up, modifier);
-    case 'B': return WithModifier(Down, modifier);
-    case 'C': return WithModifier(Right, modifier);
-    case 'D': return WithModifier(Left, modifier);
-    case 'H': return WithModifier(Home, modifier);
-    case 'F': return WithModifier(End, modifier);
+    case 'A': return WithModifier(PcKey::Up, modifier);
+    case 'B': return WithModifier(PcKey::Down, modifier);
+    case 'C': return WithModifier(PcKey::Right, modifier);
+    case 'D': return WithModifier(PcKey::Left, modifier);
+    case 'H': return WithModifier(PcKey::Home, modifier);
+    case 'F': return WithModifier(PcKey::End, modifier);
     case 'P': return WithModifier(FunctionKey(1), modifier);
     case 'Q': return WithModifier(FunctionKey(2), modifier);
     case 'R': return WithModifier(FunctionKey(3), modifier);
@@ -179,23 +111,23 @@ DecodedKeys LetterKey(const KeyDecoder& d, char final) {
 DecodedKeys NumberedKey(const KeyDecoder& d, char final) {
   Parameters p;
   if (!ParseParameters(d, p) || p.Count == 0) return None();
-  Modifier modifier = Modifier::None;
+  KeyModifier modifier = KeyModifier::None;
   if (final == '~') {
     if (p.Count == 2 && !ModifierFromParameter(p.Values[1], modifier)) return None();
   } else {
     if (p.Count != 1) return None();
-    modifier = final == '^' ? Modifier::Ctrl : Modifier::Shift;
+    modifier = final == '^' ? KeyModifier::Ctrl : KeyModifier::Shift;
   }
   int n = p.Values[0];
   switch (n) {
-    case 1: case 7: return WithModifier(Home, modifier);
-    case 2: return WithModifier(Insert, modifier);
-    case 3: return WithModifier(Delete, modifier);
-    case 4: case 8: return WithModifier(End, modifier);
-    case 5: return WithModifier(PageUp, modifier);
-    case 6: return WithModifier(PageDown, modifier);
-    case 23: return WithModifier(F11, modifier);
-    case 24: return WithModifier(F12, modifier);
+    case 1: case 7: return WithModifier(PcKey::Home, modifier);
+    case 2: return WithModifier(PcKey::Insert, modifier);
+    case 3: return WithModifier(PcKey::Delete, modifier);
+    case 4: case 8: return WithModifier(PcKey::End, modifier);
+    case 5: return WithModifier(PcKey::PageUp, modifier);
+    case 6: return WithModifier(PcKey::PageDown, modifier);
+    case 23: return WithModifier(PcKey::F11, modifier);
+    case 24: return WithModifier(PcKey::F12, modifier);
     default: break;
   }
   if (n >= 11 && n <= 15) return WithModifier(FunctionKey(n - 10), modifier);
@@ -205,7 +137,7 @@ DecodedKeys NumberedKey(const KeyDecoder& d, char final) {
 
 DecodedKeys CsiKey(const KeyDecoder& d, char final) {
   if (final == '~' || final == '^' || final == '$') return NumberedKey(d, final);
-  if (final == 'Z') return d.Length == 0 ? Extended(15) : None();
+  if (final == 'Z') return d.Length == 0 ? Extended(ShiftTabScanCode) : None();
   return LetterKey(d, final);
 }
 
@@ -238,13 +170,36 @@ DecodedKeys Ground(KeyDecoder& d, unsigned char byte) {
     case 127:
       return Char(8);
     case 0:
-      return Extended(3);
+      return Extended(3);  // Ctrl-@: the 3 is a scan code, never Ctrl-C
     case 10:
       if (!d.LineFeedIsEnter) return Char(10);
       return afterCr ? None() : Char(13);
     default:
-      return Char(static_cast<char>(byte));
+      if (byte < 0x80) return Char(static_cast<char>(byte));
+      // The first byte of a character of several: the rest follows at once.
+      // A byte that cannot begin one is dropped, never a key of its own.
+      if (Utf8SequenceLength(byte) == 0) return None();
+      d.Phase = KeyPhase::Utf8;
+      d.Sequence[0] = static_cast<char>(byte);
+      d.Length = 1;
+      return None();
   }
+}
+
+// A character of several bytes: complete, it is one key; cut off by a byte
+// that does not continue it, it is dropped, and that byte starts anew.
+DecodedKeys InCharacter(KeyDecoder& d, unsigned char byte) {
+  if ((byte & 0xC0) != 0x80) {
+    d.Phase = KeyPhase::Ground;
+    return Ground(d, byte);
+  }
+  d.Sequence[d.Length++] = static_cast<char>(byte);
+  std::string_view bytes(d.Sequence, d.Length);
+  if (d.Length < Utf8SequenceLength(static_cast<unsigned char>(d.Sequence[0]))) return None();
+  d.Phase = KeyPhase::Ground;
+  CharacterSpan span = FirstCharacter(bytes);
+  if (!span.Valid || span.Length != d.Length) return None();  // overlong, a surrogate, beyond U+10FFFF
+  return Single(Utf8Key(bytes));
 }
 
 DecodedKeys AfterEscape(KeyDecoder& d, unsigned char byte) {
@@ -266,14 +221,14 @@ DecodedKeys AfterEscape(KeyDecoder& d, unsigned char byte) {
   switch (byte) {
     case 8:
     case 127:
-      return Extended(14);
+      return Extended(AltBackspaceScanCode);
     case 9:
-      return Extended(165);
+      return Extended(AltTabScanCode);
     case 13:
       d.AfterCarriageReturn = true;
-      return Extended(28);
+      return Extended(AltEnterScanCode);
     case 10:
-      if (d.LineFeedIsEnter) return Extended(28);
+      if (d.LineFeedIsEnter) return Extended(AltEnterScanCode);
       break;
     default:
       break;
@@ -286,7 +241,7 @@ DecodedKeys InSequence(KeyDecoder& d, unsigned char byte) {
   KeyPhase phase = d.Phase;
   if (phase == KeyPhase::LinuxFunction) {
     d.Phase = KeyPhase::Ground;
-    if (byte >= 'A' && byte <= 'E') return Extended(FunctionKey(byte - 'A' + 1).Plain);
+    if (byte >= 'A' && byte <= 'E') return WithModifier(FunctionKey(byte - 'A' + 1), KeyModifier::None);
     if (IsFinalByte(byte)) return None();
     return Ground(d, byte);
   }
@@ -322,6 +277,7 @@ DecodedKeys FeedKeyByte(KeyDecoder& decoder, unsigned char byte) {
   switch (decoder.Phase) {
     case KeyPhase::Ground: return Ground(decoder, byte);
     case KeyPhase::Escape: return AfterEscape(decoder, byte);
+    case KeyPhase::Utf8: return InCharacter(decoder, byte);
     default: return InSequence(decoder, byte);
   }
 }

@@ -3,8 +3,10 @@
 // one byte at a time, so the decoding can be proved with a table.
 //
 // A key with a character gives that character (Backspace, 127 or 8, gives 8;
-// Enter gives 13; a NUL byte, Ctrl-@, gives 0 and 3 as on the PC). A key
-// without a character gives 0 and then its PC scan code. The caller waits at
+// Enter gives 13; a NUL byte, Ctrl-@, gives 0 and the scan code 3 as on the
+// PC). A character of several bytes of UTF-8 is one key; a byte that is no
+// part of a valid character is dropped. A key without a character gives 0
+// and then its PC scan code (pc_keys.h). The caller waits at
 // most KeyEscapeWaitMs for the byte after an ESC; when none comes, it tells
 // the decoder with KeyByteTimeout, and an ESC alone is the Esc key (27).
 //
@@ -30,6 +32,8 @@
 
 #include <cstdint>
 
+#include "key.h"
+
 constexpr int KeySequenceCap = 16;    // parameter bytes kept after ESC [ or ESC O
 constexpr int KeyEscapeWaitMs = 50;   // how long a sequence may pause between bytes
 
@@ -39,6 +43,7 @@ enum class KeyPhase : uint8_t {
   Csi,            // ESC [ and its parameter bytes
   Ss3,            // ESC O and its parameter bytes
   LinuxFunction,  // ESC [ [: one letter follows
+  Utf8,           // the first bytes of a character of several
 };
 
 struct KeyDecoder {
@@ -52,16 +57,17 @@ struct KeyDecoder {
   bool AfterCarriageReturn = false;
 };
 
-// The key codes that one event completes: none, a character, 0 and a scan
+// The keys that one event completes: none, a character, 0 and a scan
 // code, or an Esc before either.
+constexpr int MaxDecodedKeys = 4;
 struct DecodedKeys {
-  char Codes[4] = {};
+  Key Keys[MaxDecodedKeys];
   int Count = 0;
 };
 
 DecodedKeys FeedKeyByte(KeyDecoder& decoder, unsigned char byte);
 // No byte came within KeyEscapeWaitMs.
 DecodedKeys KeyByteTimeout(KeyDecoder& decoder);
-// True inside an escape sequence: the caller should wait only KeyEscapeWaitMs
+// True inside an escape sequence or a character of several bytes: the caller should wait only KeyEscapeWaitMs
 // for the next byte and then call KeyByteTimeout.
 bool KeyDecoderPending(const KeyDecoder& decoder);

@@ -1,5 +1,7 @@
 #include "key_decoder.h"
 
+#include "characters.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,8 +15,19 @@ std::vector<int> Decode(std::vector<std::string_view> chunks, bool lineFeedIsEnt
   KeyDecoder decoder;
   decoder.LineFeedIsEnter = lineFeedIsEnter;
   std::vector<int> codes;
+  // A key of several bytes is noted as its code point. The key after a 0
+  // that leads a key without a character is its scan code, and only that one.
+  bool scanCodeNext = false;
   auto take = [&](const DecodedKeys& keys) {
-    for (int i = 0; i < keys.Count; ++i) codes.push_back(static_cast<unsigned char>(keys.Codes[i]));
+    for (int i = 0; i < keys.Count; ++i) {
+      const Key& key = keys.Keys[i];
+      EXPECT_EQ(key.ScanCode, scanCodeNext) << "key " << codes.size();
+      scanCodeNext = key.IsExtendedLead();
+      CharacterSpan span = FirstCharacter(key.View());
+      if (!key.ScanCode)
+        EXPECT_TRUE(span.Valid && span.Length == key.Length) << "key " << codes.size() << " is no whole character";
+      codes.push_back(key.ScanCode ? static_cast<unsigned char>(key.Chars[0]) : static_cast<int>(span.CodePoint));
+    }
   };
   for (std::string_view chunk : chunks) {
     for (char c : chunk) take(FeedKeyByte(decoder, static_cast<unsigned char>(c)));
@@ -38,7 +51,18 @@ const Case Cases[] = {
     {"ctrl-c", {"\x03"}, {3}},
     {"line feed from a terminal is ctrl-j", {"\n"}, {10}},
     {"nul is ctrl-@", {std::string_view("\0", 1)}, {0, 3}},
-    {"high byte passes", {"\xc3\xa9"}, {0xc3, 0xa9}},
+    {"a character of two bytes is one key", {"\xc3\xa9"}, {0xE9}},
+    {"three bytes", {"\xe2\x82\xac"}, {0x20AC}},
+    {"four bytes", {"\xf0\x9f\x98\x80"}, {0x1F600}},
+    {"a lone continuation byte is dropped", {"\xa9x"}, {'x'}},
+    {"a cut character is dropped, the next byte kept", {"\xc3x"}, {'x'}},
+    {"a character cut by another", {"\xe2\x82\xc3\xbc"}, {0xFC}},
+    {"a Latin-1 byte is dropped", {"\xfc\xe9q"}, {'q'}},
+    {"an overlong form is dropped", {"\xc0\xaf\xe0\x80\xafq"}, {'q'}},
+    {"a surrogate is dropped", {"\xed\xa0\x80q"}, {'q'}},
+    {"beyond U+10FFFF is dropped", {"\xf4\x90\x80\x80q"}, {'q'}},
+    {"a character cut by the wait", {"\xe2\x82", "q"}, {'q'}},
+    {"alt with a character of several bytes: esc, then it", {"\x1b\xc3\xbc"}, {27, 0xFC}},
     {"esc alone after the wait", {"\x1b"}, {27}},
     {"esc, wait, letter", {"\x1b", "x"}, {27, 'x'}},
     {"esc esc", {"\x1b\x1b"}, {27, 27}},
@@ -177,7 +201,7 @@ TEST(KeyDecoder, PendingOnlyInsideASequence) {
   DecodedKeys keys = FeedKeyByte(decoder, 'A');
   EXPECT_FALSE(KeyDecoderPending(decoder));
   ASSERT_EQ(keys.Count, 2);
-  EXPECT_EQ(static_cast<unsigned char>(keys.Codes[1]), 141);
+  EXPECT_EQ(static_cast<unsigned char>(keys.Keys[1].Chars[0]), 141);
   EXPECT_EQ(KeyByteTimeout(decoder).Count, 0);  // a wait between keys gives nothing
 }
 

@@ -1,5 +1,7 @@
 #include "screen.h"
 
+#include "characters.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,15 +12,17 @@ namespace {
 struct Screen : ::testing::Test {
   ScreenModel S;
   void SetUp() override { ScreenClear(S); }
+  // Puts the text character by character; gives the number of wraps.
   int Wraps(std::string_view text) {
     int wraps = 0;
-    for (char c : text) wraps += ScreenPut(S, c);
+    while (!text.empty()) {
+      int length = FirstCharacter(text).Length;
+      wraps += ScreenPut(S, text.substr(0, length)) != ScreenWrap::None;
+      text.remove_prefix(length);
+    }
     return wraps;
   }
-  std::string Row(int row) const {
-    std::string cells(S.Cells[row - 1], ScreenColumns);
-    return cells.substr(0, cells.find_last_not_of(' ') + 1);
-  }
+  std::string Row(int row) const { return ScreenRowText(S, row); }
   void ExpectCursor(int column, int row) const {
     EXPECT_EQ(S.Column, column);
     EXPECT_EQ(S.Row, row);
@@ -110,6 +114,40 @@ TEST_F(Screen, ClearToEndOfRowBlanksFromTheCursorOnly) {
   ScreenGoto(S, 80, 2);
   ScreenClearToEndOfRow(S);
   EXPECT_EQ(Row(2), std::string(79, 'b'));
+}
+
+TEST_F(Screen, ACharacterTakesItsColumns) {
+  // Two bytes, one column; three bytes, two columns; no width, nothing.
+  Wraps("\xc3\xbc|\xe4\xb8\xad|e\xcc\x81|");
+  EXPECT_EQ(Row(1), "\xc3\xbc|\xe4\xb8\xad|e|");
+  ExpectCursor(8, 1);
+  // A byte that is no character takes one column, as it was written.
+  ScreenClear(S);
+  Wraps("\xff" "a");
+  ExpectCursor(3, 1);
+}
+
+TEST_F(Screen, AWideCharacterThatDoesNotFitGoesToTheNextRow) {
+  Wraps(std::string(79, 'a'));
+  EXPECT_EQ(ScreenPut(S, "\xe4\xb8\xad"), ScreenWrap::Before);
+  EXPECT_EQ(Row(1), std::string(79, 'a'));
+  EXPECT_EQ(Row(2), "\xe4\xb8\xad");
+  ExpectCursor(3, 2);
+  // In columns 79 and 80 it fits, and the cursor goes on to the next row.
+  ScreenClear(S);
+  Wraps(std::string(78, 'a'));
+  EXPECT_EQ(ScreenPut(S, "\xe4\xb8\xad"), ScreenWrap::After);
+  ExpectCursor(1, 2);
+}
+
+TEST_F(Screen, AGlyphOverHalfAWideOneBlanksTheOtherHalf) {
+  Wraps("\xe4\xb8\xad\xe4\xb8\xad");
+  ScreenGoto(S, 2, 1);
+  Wraps("x");
+  EXPECT_EQ(Row(1), " x\xe4\xb8\xad");
+  ScreenGoto(S, 3, 1);
+  Wraps("y");
+  EXPECT_EQ(Row(1), " xy");
 }
 
 TEST_F(Screen, ClearBlanksAllAndHomesTheCursor) {

@@ -1,6 +1,9 @@
 #pragma once
-// Every text of the programs holds at most 255 characters: Text cuts on
-// assignment and on concatenation, so no caller has to check a length.
+// Every text of the programs holds at most 255 bytes: Text cuts on
+// assignment and on concatenation, so no caller has to check a length, and
+// remembers that it did (Cut), so that a name cut short is never used as a
+// name. Characters are UTF-8 (characters.h): a text of characters of several
+// bytes holds fewer than 255 of them.
 
 #include <cstdint>
 #include <cstring>
@@ -11,6 +14,7 @@ constexpr int TextCapacity = 255;
 struct Text {
   char Chars[TextCapacity] = {};
   uint8_t Length = 0;
+  bool Cut = false;  // an assignment or concatenation dropped bytes
 
   Text() = default;
   Text(std::string_view s) { Assign(s); }
@@ -18,11 +22,13 @@ struct Text {
 
   void Assign(std::string_view s) {
     Length = static_cast<uint8_t>(s.size() < TextCapacity ? s.size() : TextCapacity);
+    Cut = s.size() > TextCapacity;
     std::memcpy(Chars, s.data(), Length);
   }
   void Append(std::string_view s) {
     size_t room = TextCapacity - Length;
     size_t n = s.size() < room ? s.size() : room;
+    if (n < s.size()) Cut = true;
     std::memcpy(Chars + Length, s.data(), n);
     Length = static_cast<uint8_t>(Length + n);
   }

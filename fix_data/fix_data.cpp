@@ -1,5 +1,6 @@
 #include "fix_data.h"
 
+#include "characters.h"
 #include "console.h"
 #include "hours_file.h"
 #include "number_texts.h"
@@ -31,9 +32,9 @@ void CheckAccess() {
   WriteLineEnd();
   FlushOutput();
   // No prompt and no echo; a key typed while the program was starting counts.
-  char key = ReadKey();
-  FixData.Answer = Text(std::string_view(&key, 1));
-  if (key == AccessCharacter) return;
+  Key key = ReadKey();
+  FixData.Answer = Text(key.View());
+  if (key.Is(AccessCharacter)) return;
   WriteChar(7);
   WriteText("You are not allowed to edit the data file !!!");
   WriteChar(7);
@@ -85,8 +86,11 @@ void AskAt(int row, std::string_view prompt) {
 
 void EditStatus(int row) {
   AskAt(row, "  Status         :       (a: computer running, l: computer has been shut off.)");
-  // Whatever the first character is, it becomes the Status, unchecked.
-  if (!FixData.Answer.Empty()) SetStatus(FixData.Record, FixData.Answer[0]);
+  // Whatever the first character is, it becomes the Status, unchecked; but
+  // the record holds one byte, and a character of several keeps the Status
+  // as it was rather than leave part of itself there.
+  if (!FixData.Answer.Empty() && Utf8SequenceLength(static_cast<unsigned char>(FixData.Answer[0])) == 1)
+    SetStatus(FixData.Record, FixData.Answer[0]);
   GotoColumnRow(AnswerColumn, row);
   WriteStatus();
   WriteLineEnd();
@@ -148,12 +152,12 @@ void ConfirmChanges() {
   WriteLineEnd();
   WriteText("Are the changes okay ? ( \"N\" if No, or ENTER if Yes.)");
   FlushOutput();
-  char key = ReadKey();
-  FixData.Answer = Text(std::string_view(&key, 1));
+  Key key = ReadKey();
+  FixData.Answer = Text(key.View());
   // A key without a character comes as 0 and its scan code: the code is
   // dropped here, so that it never lands in the next answer.
-  if (key == 0) ReadKey();
-  FixData.Confirmed = key == 13 && TotalInRange(FixData.Record.TotalHours);
+  if (key.IsExtendedLead()) ReadKey();
+  FixData.Confirmed = key.Is(13) && TotalInRange(FixData.Record.TotalHours);
 }
 
 }  // namespace
@@ -164,6 +168,9 @@ void RunFixData() {
   CheckAccess();
   ShowHeader();
   LoadHoursFile(FixData.DataPath, FixData.Record);
+  // No run waits while a person edits: the rewrite takes the lock again and
+  // saves only if HOURS.DAT still holds what was loaded here.
+  ReleaseHoursLock();
   ShowRecord();
   while (!FixData.Confirmed) {
     EditPass();

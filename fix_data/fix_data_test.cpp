@@ -121,7 +121,7 @@ TEST_F(FixDataRun, AWrongFirstKeyIsRefusedWithoutOpeningTheFile) {
   for (const Case& c : cases) {
     ResetScript();
     // Whatever stood on the screen stays: the refusal is not a full screen.
-    for (char ch : std::string("C:\\> fix_data")) ScreenPut(Script.Screen, ch);
+    for (char ch : std::string("C:\\> fix_data")) ScreenPut(Script.Screen, std::string_view(&ch, 1));
     QueueKeys(c.Keys);
     // A folder that does not exist: opening HOURS.DAT would end with code 2.
     EXPECT_EQ(RunScripted(RunFixData, {Folder.DataPath() + "missing/"}), 0) << c.Name;
@@ -176,7 +176,7 @@ TEST_F(FixDataRun, TheAccessKeyClearsTheScreenAndShowsHeaderAndRecord) {
   for (const std::string& p : Prompts) EXPECT_EQ(p[17], ':');
   for (const Case& c : cases) {
     ResetScript();
-    for (char ch : std::string("old screen")) ScreenPut(Script.Screen, ch);
+    for (char ch : std::string("old screen")) ScreenPut(Script.Screen, std::string_view(&ch, 1));
     WriteFileBytes(DatFile(), c.Record);
     // The keys end at the first prompt: the run stops there as at Ctrl-Break.
     QueueKeys(AccessKey());

@@ -86,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Onoff = OnoffState{};
   Onoff.Record = stored;
-  ReadDate(Onoff.Clock);
-  ReadTime(Onoff.Clock);
+  ReadClock(Onoff.Clock);
   Last = Run{};
   int code = RunScripted([] {
     // RunScripted starts the program from scratch; here the state is set already.

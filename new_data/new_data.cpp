@@ -12,17 +12,17 @@ void ConfirmCreation() {
     WriteText("HOURS.DAT ? (Y/N) ");
     FlushOutput();
     // A key without a character answers twice: its 0, then its scan code.
-    char answer = UpCase(ReadKey());
-    if (answer == 'N') {
+    Key answer = UpCase(ReadKey());
+    if (answer.Is('N')) {
       WriteLineEnd();
       WriteLineEnd();
       WriteText("Please enter a new path ( e.g. C:\\START\\ ) :");
       WriteLineEnd();
       NewData.DataPath = ReadLine();
     }
-    WriteChar(answer);
+    WriteText(answer.View());
     WriteLineEnd();
-    if (answer == 'Y') break;
+    if (answer.Is('Y')) break;
   }
   CreateHoursFiles(NewData.DataPath, NewData.Record);
 }
@@ -30,8 +30,7 @@ void ConfirmCreation() {
 void RunNewData() {
   NewData = NewDataState{};
   NewData.DataPath = ParamWord(1);
-  ReadDate(NewData.Clock);
-  ReadTime(NewData.Clock);
+  ReadClock(NewData.Clock);
 
   // The stamp is the moment the program started, however long the question waits.
   SetStatus(NewData.Record, 'a');

@@ -2,6 +2,8 @@
 // Either the clock is right and the record must be mended (code 1), or the
 // user types the date and time, which go into the Clock and the system clock.
 
+#include "calendar.h"
+#include "hours_file.h"
 #include "number_texts.h"
 #include "onoff.h"
 
@@ -85,6 +87,13 @@ char ReadYesOrNo() {
   }
 }
 
+// A date or time typed in is local time: its offset from UTC is what the
+// zone's rules give for it.
+void TakeOffsetOfClock() {
+  ClockValues& c = Onoff.Clock;
+  c.UtcOffsetMinutes = LocalUtcOffset(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
+}
+
 void AskDate() {
   ClockValues& c = Onoff.Clock;
   for (;;) {
@@ -98,6 +107,7 @@ void AskDate() {
     if (ParseDateLine(line, c.Month, c.Day, c.Year)) {
       // Set at once: the date holds even if the time entry is broken off.
       SetDate(c.Year, c.Month, c.Day);
+      TakeOffsetOfClock();
       return;
     }
     WriteLineEnd();
@@ -116,6 +126,7 @@ void AskTime() {
     if (line.Empty()) return;
     if (ParseTimeLine(line, c.Hour, c.Minute, c.Second, c.Hundredths)) {
       SetTime(c.Hour, c.Minute, c.Second, c.Hundredths);
+      TakeOffsetOfClock();
       return;
     }
     WriteLineEnd();
@@ -127,6 +138,9 @@ void AskTime() {
 }  // namespace
 
 void ConfirmClock() {
+  // No run waits on a person's answer: the lock of the pair goes, and the
+  // save after the dialogue takes it again.
+  ReleaseHoursLock();
   const ClockValues& c = Onoff.Clock;
   // The callers have ended their last line: this shows as an empty line.
   WriteLineEnd();

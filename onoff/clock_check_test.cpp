@@ -152,8 +152,7 @@ struct ClockCheck : ::testing::Test {
     ResetScript();
     Onoff = OnoffState{};
     SetScriptClock(1995, 3, 3, 15, 30, 0, 42);
-    ReadDate(Onoff.Clock);
-    ReadTime(Onoff.Clock);
+    ReadClock(Onoff.Clock);
   }
   static int Run() { return RunScripted(ConfirmClock); }
 };
@@ -263,8 +262,7 @@ TEST_F(ClockCheck, ASecondCallShowsTheValuesOfTheFirst) {
 
 TEST_F(ClockCheck, TheQuestionOnTheScreen) {
   SetScriptClock(1995, 3, 3, 7, 5, 9);
-  ReadDate(Onoff.Clock);
-  ReadTime(Onoff.Clock);
+  ReadClock(Onoff.Clock);
   QueueLine("N");
   QueueLine("");
   QueueLine("");

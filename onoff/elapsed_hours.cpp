@@ -6,9 +6,8 @@
 // compared as 32-bit values, so a negative stored field is below every clock
 // value and never equal to one.
 
+#include "calendar.h"
 #include "onoff.h"
-
-const uint8_t DaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 namespace {
 
@@ -21,6 +20,17 @@ int CompareStoredDateWithClock() {
   if (int order = Compare(r.Year, c.Year)) return order;
   if (int order = Compare(r.Month, c.Month)) return order;
   return Compare(r.Day, c.Day);
+}
+
+// The stamp is local time. Its offset from UTC is taken once, from the
+// record as loaded, before a walk has moved its date.
+int32_t StampUtcOffset() {
+  if (!Onoff.StampOffsetKnown) {
+    const HoursRecord& r = Onoff.Record;
+    Onoff.StampUtcOffsetMinutes = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+    Onoff.StampOffsetKnown = true;
+  }
+  return Onoff.StampUtcOffsetMinutes;
 }
 
 // Hour + Minute / 60, then + Second / 3600: each step a Real6 operation with
@@ -73,9 +83,12 @@ void AdvanceDay() {
 
 }  // namespace
 
+bool StoredDateAfterClock() { return CompareStoredDateWithClock() > 0; }
+
 Real6 ElapsedHours() {
   const HoursRecord& r = Onoff.Record;
   Real6 stampHours = TimeOfDayHours(r.Hour, r.Minute, r.Second);
+  int32_t stampOffset = StampUtcOffset();
 
   // A stored date after the clock's: the clock is asked for until it is not,
   // the whole comparison made again after every correction.
@@ -93,7 +106,13 @@ Real6 ElapsedHours() {
 
   // The difference first, then the days as one exact integer (at most some
   // 25 million steps, so 24 times them fits 32 bits).
-  return (clockHours - stampHours) + Real6FromInt(24 * Onoff.DayCount);
+  Real6 hours = (clockHours - stampHours) + Real6FromInt(24 * Onoff.DayCount);
+  // Local times on either side of a change of the clocks (summer time) lie
+  // an hour more or less apart than the moments they name. Where the offset
+  // is the same, as in a zone without changes, nothing is added at all.
+  int32_t shift = stampOffset - c.UtcOffsetMinutes;
+  if (shift != 0) hours = hours + Real6FromInt(shift) / Real6FromInt(60);
+  return hours;
 }
 
 Real6 ElapsedHoursConfirmed() {

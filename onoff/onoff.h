@@ -17,6 +17,10 @@ struct OnoffState {
   HoursRecord Record;
   Real6 ShownHours;   // left by the report for the closing line
   int32_t DayCount = 0;  // steps of the running ElapsedHours walk
+  // Minutes by which the stamp's local time was ahead of UTC, taken from the
+  // record as loaded at the first count.
+  int32_t StampUtcOffsetMinutes = 0;
+  bool StampOffsetKnown = false;
 };
 
 extern OnoffState Onoff;
@@ -27,16 +31,17 @@ void RunOnoff();
 
 // --- elapsed working time (elapsed_hours.cpp) ---
 
-// Days of the months 1 to 12 (index 0 is January); February's leap day is
-// AdvanceDay's business.
-extern const uint8_t DaysInMonth[12];
-
 // Hours from the record's stamp to the Clock, possibly negative. Asks the
 // clock check while the stored date lies after the clock's; leaves the
 // record's date equal to the clock's date (its time untouched) and the steps
 // of its walk in DayCount. Its steps (AdvanceDay, AdvanceMonth, AdvanceYear)
-// belong to it alone and stay in its file.
+// belong to it alone and stay in its file. A stamp and a clock on either
+// side of a change of local time's offset from UTC (summer time) count the
+// hours between the moments, not between the local times.
 Real6 ElapsedHours();
+
+// The record's date lies after the Clock's, so ElapsedHours would ask.
+bool StoredDateAfterClock();
 
 // ElapsedHours, and while it comes out negative: the clock check, then again.
 Real6 ElapsedHoursConfirmed();

@@ -16,6 +16,7 @@ constexpr std::string_view DamagedRecord = "Error in the \"HOURS.DAT\" file. Ple
 // A Status that fits neither the parameter nor a record ONOFF writes: the
 // user is sent to FIX_DATA; ONOFF never repairs the record itself.
 [[noreturn]] void FailDamaged(int code) {
+  ReleaseHoursLock();  // nothing to save: others need not wait out the pause
   WriteLineEnd();
   FailWith(DamagedRecord, code);
 }
@@ -31,8 +32,7 @@ void RunOnoff() {
   if (!on && Onoff.SwitchParam.View() != "OFF") FailWith(InvalidParameters, 2);  // nothing touched yet
   Onoff.DataPath = UpCase(ParamWord(2));
 
-  ReadDate(Onoff.Clock);
-  ReadTime(Onoff.Clock);
+  ReadClock(Onoff.Clock);
   LoadHoursFile(Onoff.DataPath, Onoff.Record);
   WriteLineEnd();
   WriteLineEnd();

@@ -97,8 +97,7 @@ TEST_P(Running, ReportsSinceWhenAndHowLong) {
   r.Second = static_cast<int16_t>(c.Second);
   r.TotalHours = Real6FromInt(10);
   SetScriptClock(1993, 12, 24, c.ClockHour, c.ClockMinute, c.ClockSecond);
-  ReadDate(Onoff.Clock);
-  ReadTime(Onoff.Clock);
+  ReadClock(Onoff.Clock);
   ASSERT_EQ(RunScripted(ReportStillRunning), 0) << PrintableTranscript();
   EXPECT_EQ(Script.Transcript, c.Printed);
   EXPECT_NEAR(Real6ToDouble(Onoff.ShownHours), c.Shown, 1e-6);

@@ -1,0 +1,17 @@
+#include "calendar.h"
+
+const uint8_t DaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// The well-known reckoning in eras of 400 years, which holds for any year.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  int64_t monthIndex = month - 1;
+  int64_t years = monthIndex >= 0 ? monthIndex / 12 : (monthIndex - 11) / 12;  // rounded down
+  year += years;
+  int64_t m = monthIndex - 12 * years + 1;
+  year -= m <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t yearOfEra = year - era * 400;
+  int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}

@@ -1,0 +1,434 @@
+// The pair's file calls on Linux, with the behaviour of the original disk
+// operations:
+//
+//   - "\" and "/" both separate folders; every component of the name is
+//     looked up without regard to case (letters A to Z only), an exact match
+//     preferred and otherwise the smallest of the names that differ only in
+//     case; a file that does not exist yet is created with the name as
+//     given, in the folder found;
+//   - a file without any write permission bit is read-only for everybody,
+//     root included: opening it for writing, creating over it and erasing it
+//     are refused (5); renaming it is allowed;
+//   - a missing folder, or a file where a folder is expected, is "path not
+//     found" (3);
+//   - a rename never replaces an existing file (5): renameat2 with
+//     RENAME_NOREPLACE, and where the file system has no such rename a look
+//     first;
+//   - a written file is synced before it is closed, and its folder after
+//     every create, rename and erase, since ONOFF OFF runs just before the
+//     power goes.
+//
+// Names that are not plain files never hold a run up: the kind of what is
+// at a name is looked at before it is opened, and the open itself never
+// waits (O_NONBLOCK, then cleared), so a FIFO, a socket, a device or a
+// folder is refused (5) without a byte read or written. A symbolic link is
+// followed only when it cannot have been planted by somebody else: when it
+// belongs to the user of the run or to root, or to the owner of a folder
+// that nobody else may write to (the rule of the kernel's protected
+// symlinks, for any folder).
+//
+// The lock of the pair is flock() on a descriptor of its folder of its own.
+// No memory is allocated: names live in fixed buffers of PATH_MAX.
+
+#include "pair_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>  // renameat, renameat2
+#include <cstring>
+
+#include "pair_files_posix.h"
+#include "stop_numbers.h"
+
+int DosErrorNumber(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+      return FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+      return AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ShortWrite;  // the disk is full: the write could not be completed
+    case EROFS:
+      return WriteProtected;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return DriveNotReady;
+    default:
+      return DiskFailure;
+  }
+}
+
+namespace {
+
+// The descriptors of the pair: its folder, at most one file, and the lock's
+// own folder descriptor, which outlives the operations between a load and
+// its save.
+struct PosixPair {
+  int Dir = -1;
+  int File = -1;
+  int LockDir = -1;
+  struct stat DirStat {};
+  char DatName[NAME_MAX + 1] = {};  // the leaf names as given (after the last separator)
+  char BakName[NAME_MAX + 1] = {};
+};
+
+PosixPair Pair;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (UpCase(*a) != UpCase(*b)) return false;
+  return *a == *b;
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+const char* LeafName(PairName name) { return name == PairName::Dat ? Pair.DatName : Pair.BakName; }
+
+// Finds the entry of dirFd that is called name, ignoring case: the exact name
+// when it exists, otherwise the smallest that differs only in case, copied to
+// found (NAME_MAX + 1 bytes). Gives 0, FileNotFound, or the error number.
+int FindEntry(int dirFd, const char* name, char* found) {
+  struct stat st;
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    std::strcpy(found, name);
+    return 0;
+  }
+  if (errno != ENOENT) return DosErrorNumber(errno);
+  if (lseek(dirFd, 0, SEEK_SET) < 0) return DosErrorNumber(errno);
+  bool any = false;
+  alignas(struct dirent64) char buffer[4096];
+  for (;;) {
+    ssize_t n = getdents64(dirFd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorNumber(errno);
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (SameIgnoringCase(entry->d_name, name) && (!any || std::strcmp(entry->d_name, found) < 0)) {
+        std::strcpy(found, entry->d_name);
+        any = true;
+      }
+    }
+  }
+  return any ? 0 : FileNotFound;
+}
+
+int OpenDirectory(const char* path) {
+  int fd;
+  do fd = open(*path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A folder that cannot be reached is "path not found", whatever is missing.
+int DirectoryErrorNumber(int errnoValue) {
+  return errnoValue == ENOENT ? PathNotFound : DosErrorNumber(errnoValue);
+}
+
+// Forms the two leaf names from DataPath, walks its folders component by
+// component and opens the last one. Gives 0 and the folder's descriptor in
+// dirFd, or the error number.
+int FindFolder(const Text& DataPath, int& dirFd) {
+  dirFd = -1;
+  // A DataPath cut to 255 bytes would name another folder, or another file.
+  if (DataPath.Cut) return PathNotFound;
+  if (std::memchr(DataPath.Chars, 0, DataPath.Length)) return PathNotFound;  // no system name holds a NUL
+  // The full name: DataPath, then the file name; what follows the last
+  // separator is the leaf, so "C:\TOOLS" gives the leaf "TOOLSHOURS.DAT".
+  char full[TextCapacity + 10];
+  std::memcpy(full, DataPath.Chars, DataPath.Length);
+  std::memcpy(full + DataPath.Length, "HOURS.DAT", 10);
+  int leafStart = 0;
+  for (int i = 0; i < DataPath.Length; ++i)
+    if (IsSeparator(full[i])) leafStart = i + 1;
+  const char* leaf = full + leafStart;
+  if (std::strlen(leaf) > NAME_MAX) return DosErrorNumber(ENAMETOOLONG);
+  std::strcpy(Pair.DatName, leaf);
+  std::strcpy(Pair.BakName, leaf);
+  std::memcpy(Pair.BakName + std::strlen(leaf) - 3, "BAK", 3);
+
+  // The folder, resolved one component at a time. Resolved names have the
+  // length of the names given, so the walk never outgrows the buffer.
+  char resolved[PATH_MAX];
+  int length = 0;
+  int i = 0;
+  if (leafStart > 0 && IsSeparator(full[0])) {
+    resolved[length++] = '/';
+    i = 1;
+  }
+  resolved[length] = 0;
+  while (i < leafStart) {
+    int start = i;
+    while (!IsSeparator(full[i])) ++i;
+    int size = i - start;
+    ++i;
+    if (size == 0) continue;  // "a//b" is "a/b"
+    char component[NAME_MAX + 1];
+    if (size > NAME_MAX) return DosErrorNumber(ENAMETOOLONG);
+    std::memcpy(component, full + start, size);
+    component[size] = 0;
+    char found[NAME_MAX + 1];
+    if (std::strcmp(component, ".") == 0 || std::strcmp(component, "..") == 0) {
+      std::strcpy(found, component);
+    } else {
+      int fd = OpenDirectory(resolved);
+      if (fd < 0) return DirectoryErrorNumber(errno);
+      int result = FindEntry(fd, component, found);
+      close(fd);
+      if (result == FileNotFound) return PathNotFound;
+      if (result != 0) return result;
+    }
+    int foundSize = static_cast<int>(std::strlen(found));
+    if (length + foundSize + 2 > PATH_MAX) return DosErrorNumber(ENAMETOOLONG);
+    std::memcpy(resolved + length, found, foundSize);
+    length += foundSize;
+    resolved[length++] = '/';
+    resolved[length] = 0;
+  }
+  dirFd = OpenDirectory(resolved);
+  if (dirFd < 0) return DirectoryErrorNumber(errno);
+  return 0;
+}
+
+int SyncDirectory() {
+  // A file system that cannot sync a folder (EINVAL) has nothing to make durable.
+  if (fsync(Pair.Dir) != 0 && errno != EINVAL) return DosErrorNumber(errno);
+  return 0;
+}
+
+// May a link at a name of the pair be followed, or could another user have
+// planted it there?
+bool LinkMayBeFollowed(const struct stat& link) {
+  if (link.st_uid == geteuid() || link.st_uid == 0) return true;
+  bool othersMayWrite = (Pair.DirStat.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return link.st_uid == Pair.DirStat.st_uid && !othersMayWrite;
+}
+
+// Looks at what stands at the found name: a regular file, or a link that
+// may be followed to one. Gives 0 with the entry (not followed) in entry and
+// the file in file, FileNotFound, or the error number.
+int LookAt(const char* found, struct stat& entry, struct stat& file) {
+  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
+  if (S_ISLNK(entry.st_mode)) {
+    if (!LinkMayBeFollowed(entry)) return AccessDenied;
+    if (fstatat(Pair.Dir, found, &file, 0) != 0) return DosErrorNumber(errno);
+  } else {
+    file = entry;
+  }
+  return S_ISREG(file.st_mode) ? 0 : AccessDenied;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the regular file looked at, without waiting and without following
+// anything but the link looked at, and makes sure it is still that file.
+int OpenLookedAt(const char* found, const struct stat& entry, const struct stat& file, int flags) {
+  bool link = S_ISLNK(entry.st_mode);
+  int fd;
+  do fd = openat(Pair.Dir, found, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? AccessDenied : DosErrorNumber(errno);
+  struct stat opened, again;
+  bool same = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && SameFile(opened, file);
+  // A link swapped for another between the look and the open is refused too.
+  if (same && link) same = fstatat(Pair.Dir, found, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, entry);
+  if (!same || fcntl(fd, F_SETFL, 0) != 0) {  // and from now on reads and writes wait
+    close(fd);
+    return AccessDenied;
+  }
+  Pair.File = fd;
+  return 0;
+}
+
+int OpenFound(PairName name, int flags) {
+  char found[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, LeafName(name), found);
+  if (result != 0) return result;
+  struct stat entry, file;
+  result = LookAt(found, entry, file);
+  if (result != 0) return result;
+  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnly(file)) return AccessDenied;
+  return OpenLookedAt(found, entry, file, flags);
+}
+
+// The entry itself, not followed, for an erase or a rename: a regular file,
+// or a link that may be followed (the link is what goes).
+int LookAtEntry(const char* found) {
+  struct stat entry;
+  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
+  if (S_ISLNK(entry.st_mode)) return LinkMayBeFollowed(entry) ? 0 : AccessDenied;
+  if (!S_ISREG(entry.st_mode)) return AccessDenied;
+  return 0;
+}
+
+int WriteAll(int fd, const uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorNumber(errno);
+    }
+    if (n == 0) return ShortWrite;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OpenPairFolder(const Text& DataPath) {
+  ClosePair();
+  int result = FindFolder(DataPath, Pair.Dir);
+  if (result != 0) return result;
+  if (fstat(Pair.Dir, &Pair.DirStat) != 0) {
+    result = DosErrorNumber(errno);
+    ClosePair();
+  }
+  return result;
+}
+
+void ClosePair() {
+  if (Pair.File >= 0) close(Pair.File);
+  if (Pair.Dir >= 0) close(Pair.Dir);
+  Pair.File = Pair.Dir = -1;
+}
+
+int OpenExistingFile(PairName name) { return OpenFound(name, O_RDWR); }
+
+int OpenFileForReading(PairName name) { return OpenFound(name, O_RDONLY); }
+
+int CreateOrEmptyFile(PairName name) {
+  char found[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, LeafName(name), found);
+  if (result == FileNotFound) return CreateNewFile(name);
+  if (result != 0) return result;
+  // A file that cannot be looked at is not created over: the look is what
+  // keeps a read-only file (for root too) from being emptied.
+  struct stat entry, file;
+  result = LookAt(found, entry, file);
+  if (result != 0) return result;
+  if (IsReadOnly(file)) return AccessDenied;
+  result = OpenLookedAt(found, entry, file, O_WRONLY);
+  if (result != 0) return result;
+  // Emptied only once it is known to be the file looked at.
+  if (ftruncate(Pair.File, 0) != 0) return DosErrorNumber(errno);
+  return 0;
+}
+
+// The name as given, exclusively: an entry of that very name refuses. A
+// name that differs only in case (which no disk of the programs' origin
+// could hold) stays beside it; the exact name is what a load finds first.
+int CreateNewFile(PairName name) {
+  int fd;
+  do fd = openat(Pair.Dir, LeafName(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorNumber(errno);  // EEXIST: something came meanwhile
+  Pair.File = fd;
+  return 0;
+}
+
+int EraseFile(PairName name) {
+  char found[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, LeafName(name), found);
+  if (result != 0) return result;
+  result = LookAtEntry(found);
+  if (result != 0) return result;
+  struct stat entry;
+  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
+  if (IsReadOnly(entry) && !S_ISLNK(entry.st_mode)) return AccessDenied;
+  if (unlinkat(Pair.Dir, found, 0) != 0) return DosErrorNumber(errno);
+  return SyncDirectory();
+}
+
+int RenameDatToBak() {
+  char found[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, Pair.DatName, found);
+  if (result != 0) return result;
+  result = LookAtEntry(found);
+  if (result != 0) return result;
+  char existing[NAME_MAX + 1];
+  result = FindEntry(Pair.Dir, Pair.BakName, existing);
+  if (result == 0) return AccessDenied;  // the new name is taken, in whatever case
+  if (result != FileNotFound) return result;
+  if (renameat2(Pair.Dir, found, Pair.Dir, Pair.BakName, RENAME_NOREPLACE) != 0) {
+    // A file system without the flag: the look above has to do.
+    if (errno != EINVAL && errno != ENOSYS) return DosErrorNumber(errno);
+    if (renameat(Pair.Dir, found, Pair.Dir, Pair.BakName) != 0) return DosErrorNumber(errno);
+  }
+  return SyncDirectory();
+}
+
+int ReadRecordBytes(HoursRecordBytes& bytes, int& count) {
+  count = 0;
+  while (count < HoursRecordSize) {
+    ssize_t n = read(Pair.File, bytes.data() + count, HoursRecordSize - count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorNumber(errno);
+    }
+    if (n == 0) return ShortRead;
+    count += static_cast<int>(n);
+  }
+  return 0;
+}
+
+int WriteRecordBytes(const HoursRecordBytes& bytes) { return WriteAll(Pair.File, bytes.data(), bytes.size()); }
+
+// A written file is synced first, and its folder after, since the file was
+// created or emptied in this operation.
+int CloseFile(bool written) {
+  int fd = Pair.File;
+  Pair.File = -1;
+  int number = 0;
+  if (written && fsync(fd) != 0 && errno != EINVAL) number = DosErrorNumber(errno);
+  if (close(fd) != 0 && number == 0 && errno != EINTR) number = DosErrorNumber(errno);
+  if (number == 0 && written) number = SyncDirectory();
+  return number;
+}
+
+int TryLockPair(const Text& DataPath, bool shared) {
+  UnlockPair();
+  int fd = -1;
+  int result = FindFolder(DataPath, fd);
+  if (result != 0) return result;
+  if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    return error == EWOULDBLOCK ? PairBusy : DosErrorNumber(error);
+  }
+  Pair.LockDir = fd;
+  return 0;
+}
+
+void UnlockPair() {
+  if (Pair.LockDir >= 0) close(Pair.LockDir);  // the lock goes with the descriptor
+  Pair.LockDir = -1;
+}
