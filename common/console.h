@@ -69,9 +69,10 @@ void DiscardTypedKeys();
 // A save is under way: from its first write on, Ctrl-Break no longer ends
 // the run, which ends as it would have without it and exits with its own
 // code (so 255 always means that nothing was written). The signals that end
-// a program wait until EndSave, so that no save stops half-way.
+// a program wait until EndSave, so that no save stops half-way. A save that
+// wrote nothing after all gives Ctrl-Break back.
 void BeginSave();
-void EndSave();
+void EndSave(bool somethingWritten);
 
 // Restores the terminal and ends the program; the end of a main sequence is ExitProgram(0).
 [[noreturn]] void ExitProgram(int code);

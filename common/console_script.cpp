@@ -204,7 +204,10 @@ void BeginSave() {
   if (Script.InterruptAtSave) Script.InterruptPending = true;
 }
 
-void EndSave() { ++Script.SavesEnded; }
+void EndSave(bool somethingWritten) {
+  ++Script.SavesEnded;
+  if (!somethingWritten) Script.SaveBegun = false;
+}
 
 void ExitProgram(int code) {
   InStop = true;

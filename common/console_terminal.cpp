@@ -550,7 +550,8 @@ void BeginSave() {
 }
 
 // The signals held back act now, with the pair whole.
-void EndSave() {
+void EndSave(bool somethingWritten) {
+  if (!somethingWritten) Terminal.BreaksHeld = false;
   sigset_t held = SaveHeldSignals();
   sigprocmask(SIG_UNBLOCK, &held, nullptr);
 }

@@ -75,26 +75,29 @@ void Check(int errorNumber, uint16_t place) {
 
 [[noreturn]] void Fail(std::string_view message, int code) {
   ClosePair();
-  EndSave();
+  EndSave(false);  // the failures told here come before any write
   ReleaseHoursLock();
   FailWith(message, code);
 }
 
-// Waits up to 10 s for the lock. A lock that cannot be had at all (no such
-// folder: the open after it tells) does not hold the run up.
-void TakeLock(const Text& DataPath, bool shared) {
-  ReleaseHoursLock();
+// Waits up to 10 s for the lock of the folder just opened. A lock that
+// cannot be had at all does not hold the run up: it goes on without.
+bool WaitForLock(const Text& DataPath, bool shared) {
   for (int tries = 1;; ++tries) {
-    int result = TryLockPair(DataPath, shared);
+    int result = TryLockPair(shared);
     if (result == 0) {
       Lock.Held = true;
       Lock.Path = DataPath;
-      return;
+      return true;
     }
-    if (result != PairBusy) return;
-    if (tries == LockTries) Fail(BusyMessage, PairBusyCode);
+    if (result != PairBusy) return true;
+    if (tries == LockTries) return false;
     Delay(LockPauseMs);
   }
+}
+
+void TakeLock(const Text& DataPath) {
+  if (!WaitForLock(DataPath, false)) Fail(BusyMessage, PairBusyCode);
 }
 
 // Before a save: the lock again if the run let it go, and then HOURS.DAT
@@ -102,10 +105,19 @@ void TakeLock(const Text& DataPath, bool shared) {
 // that this save would undo.
 void ClaimForSave(const Text& DataPath, uint16_t lookPlace) {
   if (Lock.Held && Lock.Path == DataPath) return;
-  TakeLock(DataPath, false);
-  if (!Lock.Loaded || !(Lock.LoadedPath == DataPath)) return;
-  Check(OpenPairFolder(DataPath), lookPlace);
-  int opened = OpenExistingFile(PairName::Dat);
+  ReleaseHoursLock();
+  bool look = Lock.Loaded && Lock.LoadedPath == DataPath;
+  int folder = OpenPairFolder(DataPath);
+  if (folder != 0) {
+    if (look) Check(folder, lookPlace);
+    return;  // nothing to look at: the save stops at its own first step
+  }
+  TakeLock(DataPath);
+  if (!look) {
+    ClosePair();
+    return;
+  }
+  int opened = OpenFileForReading(PairName::Dat);
   if (opened == FileNotFound) Fail(ChangedMessage, PairBusyCode);
   Check(opened, lookPlace);
   HoursRecordBytes now{};
@@ -121,7 +133,7 @@ void ClaimForSave(const Text& DataPath, uint16_t lookPlace) {
 // The end of a save: the pair is whole again, and others may go on.
 void FinishSave() {
   ClosePair();
-  EndSave();
+  EndSave(true);
   Lock.Loaded = false;
   ReleaseHoursLock();
 }
@@ -141,8 +153,10 @@ void ReleaseHoursLock() {
 
 void LoadHoursFile(const Text& DataPath, HoursRecord& Record) {
   Lock.Loaded = false;
-  TakeLock(DataPath, false);
-  if (OpenPairFolder(DataPath) != 0 || OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
+  ReleaseHoursLock();
+  if (OpenPairFolder(DataPath) != 0) Fail(InvalidPathLong, 2);
+  TakeLock(DataPath);
+  if (OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
   HoursRecordBytes bytes{};
   int count = 0;
   Check(ReadRecordBytes(bytes, count), PlaceLoadRead);
@@ -178,9 +192,11 @@ void RewriteHoursFile(const Text& DataPath, const HoursRecord& Record) {
 
 void CreateHoursFiles(const Text& DataPath, const HoursRecord& Record) {
   Lock.Loaded = false;
-  TakeLock(DataPath, false);
+  ReleaseHoursLock();
+  if (OpenPairFolder(DataPath) != 0) Fail(InvalidPathShort, 2);
+  TakeLock(DataPath);
   BeginSave();
-  if (OpenPairFolder(DataPath) != 0 || CreateOrEmptyFile(PairName::Dat) != 0) Fail(InvalidPathShort, 2);
+  if (CreateOrEmptyFile(PairName::Dat) != 0) Fail(InvalidPathShort, 2);
   WriteAndClose(Record, PlaceCreateDatWrite, PlaceCreateDatClose);
   Check(CreateOrEmptyFile(PairName::Bak), PlaceCreateBakCreate);
   WriteAndClose(Record, PlaceCreateBakWrite, PlaceCreateBakClose);
@@ -191,17 +207,11 @@ HoursPeek PeekHoursFile(const Text& DataPath) {
   HoursPeek peek;
   Lock.Loaded = false;
   ReleaseHoursLock();
-  for (int tries = 1;; ++tries) {
-    int result = TryLockPair(DataPath, true);
-    if (result == 0) Lock.Held = true;
-    if (result != PairBusy) break;
-    if (tries == LockTries) {
-      peek.Result = PeekResult::Busy;
-      return peek;
-    }
-    Delay(LockPauseMs);
-  }
-  if (OpenPairFolder(DataPath) != 0 || OpenFileForReading(PairName::Dat) != 0) {
+  if (OpenPairFolder(DataPath) != 0) {
+    peek.Result = PeekResult::CannotOpen;
+  } else if (!WaitForLock(DataPath, true)) {
+    peek.Result = PeekResult::Busy;
+  } else if (OpenFileForReading(PairName::Dat) != 0) {
     peek.Result = PeekResult::CannotOpen;
   } else {
     int read = ReadRecordBytes(peek.Bytes, peek.Count);

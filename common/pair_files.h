@@ -32,6 +32,7 @@ enum class PairName : uint8_t { Dat, Bak };
 int OpenPairFolder(const Text& DataPath);
 void ClosePair();  // the open file, if any, and the folder; never fails
 
+// A failing open may leave the file open: ClosePair closes it.
 int OpenExistingFile(PairName name);   // for reading and writing
 int OpenFileForReading(PairName name); // for a reader that writes nothing: a read-only file opens too
 int CreateOrEmptyFile(PairName name);  // an existing file is emptied, through a user's own link
@@ -43,11 +44,12 @@ int ReadRecordBytes(HoursRecordBytes& bytes, int& count);
 int WriteRecordBytes(const HoursRecordBytes& bytes);
 int CloseFile(bool written);
 
-// The advisory lock that serialises runs on one pair, on the pair's folder
-// (no file of its own). One try, no wait: 0 when held, PairBusy when another
-// run holds it, or a stop number when no lock can be had at all (no such
-// folder, a file system without locks), in which case the run goes on
-// without one. Let go by UnlockPair, and by the end of the process.
+// The advisory lock that serialises runs on one pair, on the folder that
+// OpenPairFolder opened (no file of its own). One try, no wait: 0 when held,
+// PairBusy when another run holds it, or a stop number when no lock can be
+// had at all (a file system without locks), in which case the run goes on
+// without one. It outlasts ClosePair; it goes with UnlockPair, and with the
+// end of the process.
 constexpr int PairBusy = -1;
-int TryLockPair(const Text& DataPath, bool shared);
+int TryLockPair(bool shared);
 void UnlockPair();

@@ -27,7 +27,8 @@
 // that nobody else may write to (the rule of the kernel's protected
 // symlinks, for any folder).
 //
-// The lock of the pair is flock() on a descriptor of its folder of its own.
+// The lock of the pair is flock() on the descriptor of its folder, which
+// stays open for it when the operation that took it is over.
 // No memory is allocated: names live in fixed buffers of PATH_MAX.
 
 #include "pair_files.h"
@@ -82,9 +83,9 @@ int DosErrorNumber(int errnoValue) {
 
 namespace {
 
-// The descriptors of the pair: its folder, at most one file, and the lock's
-// own folder descriptor, which outlives the operations between a load and
-// its save.
+// The descriptors of the pair: its folder, at most one file, and the
+// folder descriptor that holds the lock, which outlives the operations
+// between a load and its save.
 struct PosixPair {
   int Dir = -1;
   int File = -1;
@@ -255,15 +256,17 @@ int OpenLookedAt(const char* found, const struct stat& entry, const struct stat&
   do fd = openat(Pair.Dir, found, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ELOOP ? AccessDenied : DosErrorNumber(errno);
-  struct stat opened, again;
-  bool same = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && SameFile(opened, file);
-  // A link swapped for another between the look and the open is refused too.
-  if (same && link) same = fstatat(Pair.Dir, found, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, entry);
-  if (!same || fcntl(fd, F_SETFL, 0) != 0) {  // and from now on reads and writes wait
-    close(fd);
-    return AccessDenied;
-  }
   Pair.File = fd;
+  struct stat opened, again;
+  if (fstat(fd, &opened) != 0) return DosErrorNumber(errno);
+  if (!S_ISREG(opened.st_mode) || !SameFile(opened, file)) return AccessDenied;
+  // A link swapped for another between the look and the open is refused too.
+  if (link) {
+    if (fstatat(Pair.Dir, found, &again, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
+    if (!SameFile(again, entry)) return AccessDenied;
+  }
+  // From now on reads and writes wait as they do on any file.
+  if (fcntl(fd, F_SETFL, 0) != 0) return DosErrorNumber(errno);
   return 0;
 }
 
@@ -317,7 +320,7 @@ int OpenPairFolder(const Text& DataPath) {
 
 void ClosePair() {
   if (Pair.File >= 0) close(Pair.File);
-  if (Pair.Dir >= 0) close(Pair.Dir);
+  if (Pair.Dir >= 0 && Pair.Dir != Pair.LockDir) close(Pair.Dir);
   Pair.File = Pair.Dir = -1;
 }
 
@@ -414,21 +417,21 @@ int CloseFile(bool written) {
   return number;
 }
 
-int TryLockPair(const Text& DataPath, bool shared) {
+int TryLockPair(bool shared) {
+  if (Pair.Dir < 0) return PathNotFound;
+  if (Pair.LockDir == Pair.Dir) return 0;
   UnlockPair();
-  int fd = -1;
-  int result = FindFolder(DataPath, fd);
-  if (result != 0) return result;
-  if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-    int error = errno;
-    close(fd);
-    return error == EWOULDBLOCK ? PairBusy : DosErrorNumber(error);
-  }
-  Pair.LockDir = fd;
+  if (flock(Pair.Dir, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK ? PairBusy : DosErrorNumber(errno);
+  Pair.LockDir = Pair.Dir;  // kept open, and so locked, after the pair is closed
   return 0;
 }
 
+// Let go at once, whatever the close that follows does.
 void UnlockPair() {
-  if (Pair.LockDir >= 0) close(Pair.LockDir);  // the lock goes with the descriptor
+  if (Pair.LockDir < 0) return;
+  if (Pair.Dir == Pair.LockDir) Pair.Dir = -1;
+  flock(Pair.LockDir, LOCK_UN);
+  close(Pair.LockDir);
   Pair.LockDir = -1;
 }

@@ -15,15 +15,15 @@
 # file) and a temporary folder; both go when the script ends, whatever way.
 # A run is a tmux session of exactly 80 x 25 cells (no status line) whose
 # shell records `stty -g` of its terminal, runs the program under
-#   unshare -r -m ... env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f WHEN PROGRAM ARGS
+#   unshare -r -m ... env LD_PRELOAD=libfaketime.so.1 FAKETIME=WHEN FAKETIME_DONT_FAKE_MONOTONIC=1 PROGRAM ARGS
 # in $E2E_WORK, then records the exit code and `stty -g` again. unshare -r
 # puts the program in a user namespace where setting the clock fails, so no
 # run can touch this machine's clock. WHEN is libfaketime's: 'YYYY-MM-DD
 # hh:mm:ss' is a clock frozen at that moment (stamps come out exact);
-# '@YYYY-MM-DD hh:mm:ss' starts there and runs. The namespace gets a /dev/shm
-# of its own: the faketime wrapper leaves a semaphore named after its pid
-# there when it runs under unshare -r, and a later wrapper with the same pid
-# would refuse to start.
+# '@YYYY-MM-DD hh:mm:ss' starts there and runs. faketime's library is
+# preloaded directly (its wrapper command, when killed, leaves a semaphore
+# behind that makes a later run with its pid fail), and the namespace gets a
+# /dev/shm of its own, where the library keeps its shared memory.
 #
 # Functions (they end the script with a message and a screen dump on failure):
 #   e2e_init BUILD_DIR           checks the tools, makes $E2E_TMP and $E2E_WORK;
@@ -34,7 +34,8 @@
 #                                so keys can be typed before it starts (the terminal,
 #                                still in its normal mode, echoes them; Ctrl-C would
 #                                stop the waiting shell, not the program); with
-#                                E2E_STDIN=FILE the program reads FILE instead of the terminal
+#                                E2E_STDIN=FILE the program reads FILE instead of the terminal;
+#                                an array E2E_ENV=(TZ=Europe/Berlin ...) adds to its environment
 #   e2e_release                  lets a held run start
 #   e2e_type TEXT                types TEXT literally (tmux send-keys -l)
 #   e2e_keys KEY...              sends tmux key names: Enter, Escape, C-c, Up, F1, M-2, ...
@@ -96,9 +97,15 @@ e2e_fail() {
 e2e_init() {
   E2E_BUILD=$(cd "${1:?e2e_init: the build folder}" && pwd)
   local tool
-  for tool in tmux faketime unshare od; do
+  for tool in tmux unshare od; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is needed and missing" >&2; exit 1; }
   done
+  E2E_FAKETIME_LIB=""
+  local folder
+  for folder in /usr/lib/x86_64-linux-gnu /usr/lib/aarch64-linux-gnu /usr/lib /usr/local/lib; do
+    if [ -f "$folder/faketime/libfaketime.so.1" ]; then E2E_FAKETIME_LIB="$folder/faketime/libfaketime.so.1"; break; fi
+  done
+  [ -n "$E2E_FAKETIME_LIB" ] || { echo "FAIL: faketime's libfaketime.so.1 is needed and missing" >&2; exit 1; }
   local why
   if ! why=$(unshare -r true 2>&1); then
     echo "SKIP: unshare -r is impossible here, so no program may run: $why" >&2
@@ -135,7 +142,8 @@ e2e_start() {
   E2E_RUNDIR="$E2E_TMP/run$E2E_RUN"
   mkdir "$E2E_RUNDIR"
   local command
-  command=$(printf '%q ' "${E2E_UNSHARE[@]}" env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$when" "$program" "$@")
+  command=$(printf '%q ' "${E2E_UNSHARE[@]}" env ${E2E_ENV[@]+"${E2E_ENV[@]}"} "LD_PRELOAD=$E2E_FAKETIME_LIB" \
+    "FAKETIME=$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$program" "$@")
   if [ -n "$E2E_STDIN" ]; then command="$command <$(printf '%q' "$E2E_STDIN")"; fi
   # The shell of the session: it waits for the go, notes the settings, runs
   # the program in the foreground of the terminal, notes its code and the
@@ -272,7 +280,8 @@ e2e_run_plain() {
   program=$(e2e_program "$name") || exit 1
   E2E_OUT="$E2E_TMP/plain.out"
   start=$(date +%s%N)
-  (cd "$E2E_WORK" && "${E2E_UNSHARE[@]}" env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$when" "$program" "$@" >"$E2E_OUT")
+  (cd "$E2E_WORK" && "${E2E_UNSHARE[@]}" env ${E2E_ENV[@]+"${E2E_ENV[@]}"} "LD_PRELOAD=$E2E_FAKETIME_LIB" \
+    "FAKETIME=$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$program" "$@" >"$E2E_OUT")
   E2E_CODE=$?
   end=$(date +%s%N)
   E2E_SECONDS=$(((end - start) / 1000000000))

@@ -23,9 +23,13 @@ expect_output "\r\n${Question}^C\r\n"
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.BAK"
 
-e2e_run_plain "$Clock" new_data dir/ <&-
-e2e_expect_eq 'exit code with a closed stdin' 255 "$E2E_CODE"
-expect_output "\r\n${Question}^C\r\n"
+# A closed stdin, with the real clock: faketime's library would take the
+# free descriptor 0 for its shared memory before the program starts.
+# unshare -r all the same, and new_data never sets the clock.
+(cd "$E2E_WORK" && unshare -r "$(e2e_program new_data)" dir/ <&- >"$E2E_TMP/closed.out")
+e2e_expect_eq 'exit code with a closed stdin' 255 "$?"
+E2E_OUT="$E2E_TMP/closed.out"
+expect_output "\r\nDo you want to create the file dir/HOURS.DAT ? (Y/N) ^C\r\n"
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"
 
 e2e_run_plain "$Clock" new_data dir/ < <(printf 'x')

@@ -12,7 +12,7 @@ for signal in TERM HUP QUIT; do
   e2e_wait_row 2 "$Q"
   kill -s "$signal" "$(e2e_program_pid new_data)"
   code=$(e2e_wait_exit) || exit 1
-  # faketime waits for the program and tells a death by a signal as 1.
+  # The shell tells a death by a signal as 128 + its number.
   [ "$code" != 0 ] || e2e_fail "SIG$signal: exit code 0"
   e2e_expect_stty_unchanged
   e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"

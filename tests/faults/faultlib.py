@@ -24,6 +24,7 @@ CLOCK_STAMP = (8, 0, 0, 5, 1, 2026)  # Hour, Minute, Second, Day, Month, Year
 
 LONG_INVALID_PATH = b'\x07 Invalid path for HOURS.DAT !!!  ( correct would be e.g. "C:\\TOOLS\\START\\" )\x07'
 SHORT_INVALID_PATH = b"\x07 Invalid path for HOURS.DAT !!!\x07"
+CHANGED_MEANWHILE = b"\x07 HOURS.DAT was changed by another program meanwhile !!!  Nothing was saved.\x07"
 # The stop line is written where the cursor stands, so past column 80 it goes
 # on in the next row: a line end may stand between any two of its characters.
 def _stop_line_pattern():
@@ -148,13 +149,16 @@ def _faketime_library():
 FAKETIME_LIBRARY = _faketime_library()
 
 
-def run_program(argv, cwd, stdin=b"", strace=None, mount_script=None, timeout=60, clock=CLOCK):
+def run_program(argv, cwd, stdin=b"", strace=None, mount_script=None, timeout=60, clock=CLOCK,
+                stdin_file=None, then_cat=False):
     """Runs a built program in a user namespace with the clock frozen at
     `clock`. strace: a list of strace options (the trace goes to a file, read
     back into Result.trace). mount_script: a shell script run inside
     `unshare -rm` (as the namespace's root) with the program's command as
     its arguments: it mounts, runs "$@" and saves what it must show, since
-    the mounts end with the namespace."""
+    the mounts end with the namespace. stdin_file: a file to read instead of
+    the bytes of stdin; then_cat: after the program, `cat` prints what it left
+    of its input (the exit code stays the program's)."""
     log = None
     command = list(argv)
     if strace is not None:
@@ -176,11 +180,17 @@ def run_program(argv, cwd, stdin=b"", strace=None, mount_script=None, timeout=60
     private_shm = "mount -t tmpfs -o size=1m hours-shm /dev/shm\n"
     if mount_script is not None:
         command = ["unshare", "-rm", "sh", "-ec", private_shm + mount_script, "sh"] + command
+    elif then_cat:
+        command = ["unshare", "-rm", "sh", "-ec", private_shm + 'set +e; "$@"; code=$?; cat; exit $code', "sh"] + command
     else:
         command = ["unshare", "-rm", "sh", "-ec", private_shm + 'exec "$@"', "sh"] + command
     start = time.monotonic()
     try:
-        p = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, env=env, timeout=timeout)
+        if stdin_file is not None:
+            with open(stdin_file, "rb") as keys:
+                p = subprocess.run(command, cwd=cwd, stdin=keys, capture_output=True, env=env, timeout=timeout)
+        else:
+            p = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, env=env, timeout=timeout)
         code = p.returncode
         out, err = p.stdout, p.stderr
     except subprocess.TimeoutExpired as e:

@@ -208,6 +208,14 @@ def check_case(scenario, work, case):
             problems.append("the invalid-path message, but the pair changed: %s" % (state,))
         if result.seconds < 2.9:
             problems.append("no pause of 3000 ms after the message (%.2f s)" % result.seconds)
+    elif result.code == 6 and out.rstrip(b"\r\n").endswith(F.CHANGED_MEANWHILE) and what in ("ENOENT", "EOF"):
+        # The look before a save that followed a wait found HOURS.DAT gone
+        # or short: changed by another run, as far as it can tell.
+        outcome = "exit 6, changed meanwhile"
+        if state != scenario.unchanged():
+            problems.append("changed meanwhile, but the pair changed: %s" % (state,))
+        if result.seconds < 2.9:
+            problems.append("no pause of 3000 ms after the message (%.2f s)" % result.seconds)
     elif number is not None:
         outcome = "run-time stop %03d, pair %s / %s" % ((number,) + state)
         if result.code != number:
@@ -225,8 +233,10 @@ def check_case(scenario, work, case):
         # found" (a name not found as given is looked for again in the
         # folder's list; a file not found is created), or the close of a
         # folder that was only read. Any other failure of a lookup must stop.
+        # The lock of the folder is a courtesy to other runs: a flock that
+        # fails leaves the run without it, never stopped.
         harmless = (name in ("newfstatat", "lseek", "getdents64") and what == "ENOENT") or (
-            name == "close" and re.match(r"close\(\d+<ROOT(/d)?>\)", line) is not None)
+            name == "close" and re.match(r"close\(\d+<ROOT(/d)?>\)", line) is not None) or name == "flock"
         if not harmless:
             problems.append("the fault was ignored: exit 0 after %s failed with %s" % (line, what))
     else:

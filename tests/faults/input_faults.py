@@ -91,35 +91,42 @@ def run_case(build, dialogue, work, cut, ctrl_c):
 
 
 def pause_cases(build, work):
-    """Ctrl-C behind the answer that leads to a pause: the run ends with 255."""
+    """A Ctrl-C byte behind the answer that leads to a pause, from a pipe: the
+    program asks for no further key, so it never reads that byte; the run
+    ends with its own code after its pause, and the byte is left for
+    whatever reads the input next."""
     running_ahead = F.record("a", *AHEAD_STAMP, 10)
     stopped = F.record("l", *OFF_STAMP, 10)
     damaged = F.record("A", *OFF_STAMP, 10)
     cases = [
-        ("onoff Y at the clock check, Ctrl-C in the pause", build.onoff, ["OFF", "d/"], b"y\n\x03", running_ahead),
-        ("onoff damaged Status, Ctrl-C in the pause", build.onoff, ["ON", "d/"], b"\x03", damaged),
-        ("onoff bad word, Ctrl-C in the pause", build.onoff, ["OF", "d/"], b"\x03", stopped),
-        ("onoff no HOURS.DAT, Ctrl-C in the pause", build.onoff, ["ON", "nodir/"], b"\x03", stopped),
-        ("fix_data no HOURS.DAT, Ctrl-C in the pause", build.fix_data, ["nodir/"], build.access.encode() + b"\x03",
-         stopped),
-        ("new_data no folder, Ctrl-C in the pause", build.new_data, ["nodir/"], b"Y\x03", stopped),
+        ("onoff Y at the clock check, Ctrl-C behind", build.onoff, ["OFF", "d/"], b"y\n", running_ahead, 1),
+        ("onoff damaged Status, Ctrl-C behind", build.onoff, ["ON", "d/"], b"", damaged, 3),
+        ("onoff bad word, Ctrl-C behind", build.onoff, ["OF", "d/"], b"", stopped, 2),
+        ("onoff no HOURS.DAT, Ctrl-C behind", build.onoff, ["ON", "nodir/"], b"", stopped, 2),
+        ("fix_data no HOURS.DAT, Ctrl-C behind", build.fix_data, ["nodir/"], build.access.encode(), stopped, 2),
+        ("new_data no folder, Ctrl-C behind", build.new_data, ["nodir/"], b"Y", stopped, 2),
     ]
     out = []
-    for name, program, words, keys, dat in cases:
+    for name, program, words, keys, dat, code in cases:
         case_dir = F.scratch_in(work, name)
         root = os.path.join(case_dir, "p")
         F.write_pair(os.path.join(root, "d"), dat, stopped)
         before = pair(root, "d")
-        result = F.run_program([program] + words, cwd=root, stdin=keys, timeout=30)
+        keys_file = os.path.join(case_dir, "keys")
+        with open(keys_file, "wb") as f:
+            f.write(keys + b"\x03rest")
+        result = F.run_program([program] + words, cwd=root, stdin_file=keys_file, timeout=30, then_cat=True)
         problems = []
-        if result.code != 255 or not result.stdout.endswith(b"^C\r\n"):
+        if result.code != code or b"^C" in result.stdout:
             problems.append("exit %r, output %r" % (result.code, result.stdout[-200:]))
+        if not result.stdout.endswith(b"\x03rest"):
+            problems.append("the input after the last key asked for was not left: %r" % result.stdout[-20:])
         if pair(root, "d") != before:
             problems.append("the pair changed")
-        if result.seconds > 4:
+        if result.seconds < 2.9 or result.seconds > 4:
             problems.append("took %.1f s" % result.seconds)
         F.remove(case_dir)
-        out.append((name, problems, "Ctrl-C in the pause: exit %r" % (result.code,)))
+        out.append((name, problems, "Ctrl-C behind the last key: exit %r" % (result.code,)))
     return out
 
 

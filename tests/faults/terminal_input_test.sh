@@ -170,7 +170,9 @@ done
 e2e_wait_for 'Are the changes okay'
 e2e_keys Enter
 e2e_expect_exit 0
-e2e_expect_file_bytes "$E2E_WORK/d/HOURS.DAT" '01 c3 0a 00 00 00 00 00 05 00 01 00 ea 07 84 00 00 00 00 20'
+# A character of two bytes has no room in the one byte of Status, which
+# stays as it was: no part of a character is ever stored alone.
+e2e_expect_file_bytes "$E2E_WORK/d/HOURS.DAT" '01 61 0a 00 00 00 00 00 05 00 01 00 ea 07 84 00 00 00 00 20'
 done_case
 
 # A whole dialogue pasted at once, faster than it is read.
