@@ -1,0 +1,61 @@
+#include "exact_decimal.h"
+
+namespace {
+
+// A decimal number as digits, the lowest first.
+struct Digits {
+  uint8_t Values[ExactDecimalCapacity] = {};
+  int Count = 1;
+};
+
+void MultiplyBy(Digits& d, int factor) {
+  int carry = 0;
+  for (int i = 0; i < d.Count; ++i) {
+    int v = d.Values[i] * factor + carry;
+    d.Values[i] = static_cast<uint8_t>(v % 10);
+    carry = v / 10;
+  }
+  while (carry > 0) {
+    d.Values[d.Count++] = static_cast<uint8_t>(carry % 10);
+    carry /= 10;
+  }
+}
+
+void Put(ExactDecimal& out, char c) { out.Chars[out.Length++] = c; }
+
+}  // namespace
+
+ExactDecimal Real6ExactDecimal(Real6 value) {
+  ExactDecimal out;
+  const uint8_t* b = value.Bytes;
+  if (b[0] == 0) {
+    Put(out, '0');
+    return out;
+  }
+  // value = (2^39 + F) * 2^(E - 168): the 40-bit mantissa, then a power of 2.
+  uint64_t mantissa = (uint64_t{1} << 39) | (uint64_t{b[5]} & 0x7F) << 32 | uint64_t{b[4]} << 24 |
+                      uint64_t{b[3]} << 16 | uint64_t{b[2]} << 8 | b[1];
+  int power = b[0] - 168;
+  Digits d;
+  d.Count = 0;
+  for (uint64_t m = mantissa; m > 0; m /= 10) d.Values[d.Count++] = static_cast<uint8_t>(m % 10);
+  // 2^-k is 5^k / 10^k: the digits times 5^k, with k of them behind the point.
+  int fractionDigits = 0;
+  for (int i = 0; i < power; ++i) MultiplyBy(d, 2);
+  for (int i = power; i < 0; ++i) {
+    MultiplyBy(d, 5);
+    ++fractionDigits;
+  }
+  while (fractionDigits > 0 && d.Values[0] == 0) {  // trailing zeros of the fraction
+    for (int i = 0; i + 1 < d.Count; ++i) d.Values[i] = d.Values[i + 1];
+    --d.Count;
+    --fractionDigits;
+  }
+  while (d.Count <= fractionDigits) d.Values[d.Count++] = 0;  // a 0 before the point
+  if (b[5] & 0x80) Put(out, '-');
+  for (int i = d.Count - 1; i >= 0; --i) {
+    if (i == fractionDigits - 1) Put(out, '.');
+    Put(out, static_cast<char>('0' + d.Values[i]));
+  }
+  return out;
+}

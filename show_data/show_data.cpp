@@ -1,0 +1,448 @@
+#include "show_data.h"
+
+#include <cstdio>
+
+#include "calendar.h"
+#include "characters.h"
+#include "console.h"
+#include "exact_decimal.h"
+#include "hours_file.h"
+#include "number_texts.h"
+#include "onoff.h"
+
+#ifndef HOURS_VERSION
+#error "HOURS_VERSION must be defined by the build"
+#endif
+
+ShowDataState ShowData;
+
+namespace {
+
+// --- writing into the buffers ---
+
+void Put(ShowBuffer& to, std::string_view text) {
+  for (char c : text)
+    if (to.Length < static_cast<int>(sizeof to.Chars)) to.Chars[to.Length++] = c;
+}
+
+void PutInteger(ShowBuffer& to, int64_t value) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+  Put(to, digits);
+}
+
+void PutOut(std::string_view text) { Put(ShowData.Output, text); }
+
+// A text as a JSON string: quotes, backslashes and control characters
+// escaped, and a byte that is no part of a UTF-8 character as U+FFFD.
+void PutJsonString(std::string_view text) {
+  PutOut("\"");
+  while (!text.empty()) {
+    CharacterSpan span = FirstCharacter(text);
+    std::string_view character = text.substr(0, span.Length);
+    text.remove_prefix(span.Length);
+    if (!span.Valid) {
+      PutOut("\\ufffd");
+    } else if (character == "\"" || character == "\\") {
+      PutOut("\\");
+      PutOut(character);
+    } else if (span.CodePoint < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(span.CodePoint));
+      PutOut(escaped);
+    } else {
+      PutOut(character);
+    }
+  }
+  PutOut("\"");
+}
+
+// A label value of the text format: backslash, quote and line feed escaped.
+void PutLabelValue(std::string_view text) {
+  for (char c : text) {
+    if (c == '\\')
+      PutOut("\\\\");
+    else if (c == '"')
+      PutOut("\\\"");
+    else if (c == '\n')
+      PutOut("\\n");
+    else
+      PutOut(std::string_view(&c, 1));
+  }
+}
+
+// --- the facts of the record ---
+
+enum class Kind { Running, Off, Damaged, Unreadable, Busy };
+
+struct Facts {
+  Kind What = Kind::Unreadable;
+  char Problem[160] = {};  // why the record is damaged or unreadable
+  bool HaveRecord = false;  // the stamp and the total can be shown
+  bool ClockBehind = false;
+  bool SessionKnown = false;
+  Real6 Session;            // hours of the running session, as ONOFF would count them now
+  bool SoFarKnown = false;
+  Real6 SoFar;              // the total with the session
+};
+
+void SetProblem(Facts& facts, const char* format, long long a = 0, long long b = 0) {
+  std::snprintf(facts.Problem, sizeof facts.Problem, format, a, b);
+}
+
+// The hours since the stamp as ONOFF ON would count them now; a clock
+// behind the stamp is told, never asked about.
+void CountSession(Facts& facts) {
+  Onoff = OnoffState{};
+  Onoff.Record = ShowData.Record;
+  Onoff.Clock = ShowData.Clock;
+  if (StoredDateAfterClock()) {
+    facts.ClockBehind = true;
+    return;
+  }
+  Real6 hours = ElapsedHours();
+  if (hours < Real6FromInt(0)) {
+    facts.ClockBehind = true;
+    return;
+  }
+  facts.SessionKnown = true;
+  facts.Session = hours;
+  facts.SoFar = hours + ShowData.Record.TotalHours;
+  facts.SoFarKnown = !facts.SoFar.OutOfRange;
+}
+
+Facts GatherFacts() {
+  Facts facts;
+  HoursPeek peek = PeekHoursFile(ShowData.DataPath);
+  switch (peek.Result) {
+    case PeekResult::CannotOpen:
+      SetProblem(facts, "HOURS.DAT cannot be opened");
+      ShowData.ExitCode = 2;
+      return facts;
+    case PeekResult::Busy:
+      facts.What = Kind::Busy;
+      SetProblem(facts, "HOURS.DAT is in use by another program");
+      ShowData.ExitCode = PairBusyCode;
+      return facts;
+    case PeekResult::Failed:
+      SetProblem(facts, "HOURS.DAT cannot be read (error %03lld)", peek.ErrorNumber);
+      ShowData.ExitCode = 2;
+      return facts;
+    case PeekResult::Short:
+      facts.What = Kind::Damaged;
+      SetProblem(facts, "HOURS.DAT holds only %lld of the 20 bytes of a record", peek.Count);
+      ShowData.ExitCode = 3;
+      return facts;
+    case PeekResult::Read:
+      break;
+  }
+  ShowData.Record = DecodeHoursRecord(peek.Bytes);
+  facts.HaveRecord = true;
+  const HoursRecord& r = ShowData.Record;
+  if (StatusIs(r, 'a')) {
+    facts.What = Kind::Running;
+    CountSession(facts);
+  } else if (StatusIs(r, 'l')) {
+    facts.What = Kind::Off;
+  } else {
+    facts.What = Kind::Damaged;
+    if (r.StatusLength == 1 && r.Status >= 32 && r.Status < 127)
+      std::snprintf(facts.Problem, sizeof facts.Problem,
+                    "the Status is \"%c\", neither \"a\" (running) nor \"l\" (shut off)", r.Status);
+    else
+      SetProblem(facts, "the Status has the length %lld and the character code %lld, not \"a\" or \"l\"",
+                 r.StatusLength, static_cast<unsigned char>(r.Status));
+    ShowData.ExitCode = 3;
+  }
+  return facts;
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Running: return "running";
+    case Kind::Off: return "off";
+    case Kind::Damaged: return "damaged";
+    case Kind::Busy: return "busy";
+    case Kind::Unreadable: break;
+  }
+  return "unreadable";
+}
+
+// A minute or second as the reports show it: two digits, a negative one
+// (only an edited record has it) as its signed value.
+void PutMinuteOrSecond(int16_t value) {
+  if (value < 0)
+    PutInteger(ShowData.Output, value);
+  else
+    PutOut(TwoDigits(static_cast<uint16_t>(value)));
+}
+
+// The stamp as the reports show it: 8:05.09 on 1-5-2026.
+void PutStamp() {
+  const HoursRecord& r = ShowData.Record;
+  PutInteger(ShowData.Output, r.Hour);
+  PutOut(":");
+  PutMinuteOrSecond(r.Minute);
+  PutOut(".");
+  PutMinuteOrSecond(r.Second);
+  PutOut(" on ");
+  PutInteger(ShowData.Output, r.Month);
+  PutOut("-");
+  PutInteger(ShowData.Output, r.Day);
+  PutOut("-");
+  PutInteger(ShowData.Output, r.Year);
+}
+
+void PutExact(Real6 value) {
+  ExactDecimal exact = Real6ExactDecimal(value);
+  PutOut(std::string_view(exact.Chars, exact.Length));
+}
+
+// The stamp's moment in seconds since 1970 UTC; the stamp is local time.
+int64_t StampUtcSeconds() {
+  const HoursRecord& r = ShowData.Record;
+  int64_t local = DaysFromCivil(r.Year, r.Month, r.Day) * 86400 + int64_t{r.Hour} * 3600 + r.Minute * 60 + r.Second;
+  return local - int64_t{LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second)} * 60;
+}
+
+// --- the three forms ---
+
+void ShowText(const Facts& facts) {
+  if (!facts.HaveRecord) {
+    Put(ShowData.Errors, "show_data: ");
+    Put(ShowData.Errors, facts.Problem);
+    Put(ShowData.Errors, " in \"");
+    Put(ShowData.Errors, ShowData.DataPath);
+    Put(ShowData.Errors, "\".\n");
+    return;
+  }
+  const HoursRecord& r = ShowData.Record;
+  PutOut("Status:        ");
+  if (facts.What == Kind::Running)
+    PutOut("running");
+  else if (facts.What == Kind::Off)
+    PutOut("shut off");
+  else {
+    PutOut("damaged: ");
+    PutOut(facts.Problem);
+  }
+  PutOut("\n");
+  PutOut(facts.What == Kind::Running ? "Switched on:   " : facts.What == Kind::Off ? "Switched off:  " : "Stamp:         ");
+  PutStamp();
+  PutOut("\nTotal:         ");
+  PutOut(HoursFigure(r.TotalHours));
+  PutOut(" hours (exactly ");
+  PutExact(r.TotalHours);
+  PutOut(")\n");
+  if (facts.What != Kind::Running) return;
+  PutOut("This session:  ");
+  if (facts.ClockBehind) {
+    PutOut("not counted: the clock (");
+    const ClockValues& c = ShowData.Clock;
+    PutInteger(ShowData.Output, c.Hour);
+    PutOut(":");
+    PutOut(TwoDigits(c.Minute));
+    PutOut(".");
+    PutOut(TwoDigits(c.Second));
+    PutOut(" on ");
+    PutInteger(ShowData.Output, c.Month);
+    PutOut("-");
+    PutInteger(ShowData.Output, c.Day);
+    PutOut("-");
+    PutInteger(ShowData.Output, c.Year);
+    PutOut(") is behind the stamp\n");
+    return;
+  }
+  PutOut(HoursFigure(facts.Session));
+  PutOut(" hours so far\n");
+  if (facts.SoFarKnown) {
+    PutOut("With it:       ");
+    PutOut(HoursFigure(facts.SoFar));
+    PutOut(" hours\n");
+  }
+}
+
+void PutJsonNumberOrNull(bool known, Real6 value) {
+  if (known)
+    PutExact(value);
+  else
+    PutOut("null");
+}
+
+void ShowJson(const Facts& facts) {
+  const HoursRecord& r = ShowData.Record;
+  PutOut("{\n  \"data_path\": ");
+  PutJsonString(ShowData.DataPath);
+  PutOut(",\n  \"status\": \"");
+  PutOut(KindName(facts.What));
+  PutOut("\",\n  \"problem\": ");
+  if (facts.Problem[0])
+    PutJsonString(facts.Problem);
+  else
+    PutOut("null");
+  if (facts.HaveRecord) {
+    PutOut(",\n  \"stamp\": {\"year\": ");
+    PutInteger(ShowData.Output, r.Year);
+    PutOut(", \"month\": ");
+    PutInteger(ShowData.Output, r.Month);
+    PutOut(", \"day\": ");
+    PutInteger(ShowData.Output, r.Day);
+    PutOut(", \"hour\": ");
+    PutInteger(ShowData.Output, r.Hour);
+    PutOut(", \"minute\": ");
+    PutInteger(ShowData.Output, r.Minute);
+    PutOut(", \"second\": ");
+    PutInteger(ShowData.Output, r.Second);
+    PutOut("},\n  \"total_hours\": ");
+    PutExact(r.TotalHours);
+    PutOut(",\n  \"total_shown\": ");
+    PutJsonString(HoursFigure(r.TotalHours));
+  }
+  if (facts.What == Kind::Running) {
+    PutOut(",\n  \"clock_behind_stamp\": ");
+    PutOut(facts.ClockBehind ? "true" : "false");
+    PutOut(",\n  \"session_hours\": ");
+    PutJsonNumberOrNull(facts.SessionKnown, facts.Session);
+    PutOut(",\n  \"hours_so_far\": ");
+    PutJsonNumberOrNull(facts.SoFarKnown, facts.SoFar);
+    PutOut(",\n  \"hours_so_far_shown\": ");
+    if (facts.SoFarKnown)
+      PutJsonString(HoursFigure(facts.SoFar));
+    else
+      PutOut("null");
+  }
+  PutOut("\n}\n");
+}
+
+void PutSample(std::string_view name, const char* help, const char* unit, double value, const char* format) {
+  PutOut("# HELP ");
+  PutOut(name);
+  PutOut(" ");
+  PutOut(help);
+  PutOut("\n# TYPE ");
+  PutOut(name);
+  PutOut(" gauge\n");
+  if (unit) {
+    PutOut("# UNIT ");
+    PutOut(name);
+    PutOut(" ");
+    PutOut(unit);
+    PutOut("\n");
+  }
+  PutOut(name);
+  PutOut("{path=\"");
+  PutLabelValue(ShowData.DataPath);
+  PutOut("\"} ");
+  char number[48];
+  std::snprintf(number, sizeof number, format, value);
+  PutOut(number);
+  PutOut("\n");
+}
+
+// Gauges only: the total may go down by an edit in FIX_DATA, so it is no
+// counter; this keeps the text valid for Prometheus' parser and for
+// OpenMetrics alike (# UNIT and # EOF are comments to the former).
+void ShowMetrics(const Facts& facts) {
+  bool valid = facts.What == Kind::Running || facts.What == Kind::Off;
+  PutSample("hours_record_valid", "Whether HOURS.DAT holds a record of a running or a shut-off computer (1) or not (0).",
+            nullptr, valid ? 1 : 0, "%.0f");
+  if (valid) {
+    const HoursRecord& r = ShowData.Record;
+    PutSample("hours_running", "Whether the record says that the computer is running (1) or shut off (0).", nullptr,
+              facts.What == Kind::Running ? 1 : 0, "%.0f");
+    PutSample("hours_worked_seconds", "The working time recorded in HOURS.DAT, the running session left out.",
+              "seconds", Real6ToDouble(r.TotalHours) * 3600, "%.3f");
+    PutSample("hours_stamp_timestamp_seconds",
+              "The moment of the last switch-on (when running) or switch-off that the record holds.", "seconds",
+              static_cast<double>(StampUtcSeconds()), "%.0f");
+    if (facts.What == Kind::Running) {
+      PutSample("hours_clock_behind_stamp", "Whether the clock is behind the stamp, so the session cannot be counted.",
+                nullptr, facts.ClockBehind ? 1 : 0, "%.0f");
+      if (facts.SessionKnown)
+        PutSample("hours_session_seconds", "The working time of the running session so far, as onoff counts it.",
+                  "seconds", Real6ToDouble(facts.Session) * 3600, "%.3f");
+    }
+  }
+  PutOut("# EOF\n");
+}
+
+void ShowHelp() {
+  PutOut(
+      "Usage: show_data [--json | --openmetrics] [DataPath]\n"
+      "Shows the record of HOURS.DAT in DataPath (empty or ending in a separator) without\n"
+      "changing anything: whether the computer is running, the last switch-on or\n"
+      "switch-off, the total of hours, and the hours of the running session so far.\n"
+      "\n"
+      "  --json         the same facts as a JSON object\n"
+      "  --openmetrics  the same facts as metrics in the text format of Prometheus\n"
+      "  --help         this text\n"
+      "  --version      the version\n"
+      "\n"
+      "Exit status: 0 shown; 2 HOURS.DAT cannot be opened or read, or an unknown option;\n"
+      "3 a damaged record; 6 another program keeps HOURS.DAT locked.\n");
+}
+
+void ShowVersion() {
+  PutOut("show_data (hours) " HOURS_VERSION "\n");
+  PutOut("Copyright (c) 2026 the hours authors\n");
+  PutOut("License MIT: <https://opensource.org/licenses/MIT>\n");
+}
+
+// Options begin with "--" and may stand anywhere; "--" alone ends them. The
+// first other word is DataPath, upper-cased as ONOFF and FIX_DATA do; the
+// words after it are ignored. False when the run is over (help, version, a
+// word not known).
+bool TakeWords() {
+  bool options = true;
+  bool pathTaken = false;
+  for (int n = 1;; ++n) {
+    Text word = ParamWord(n);
+    if (word.Empty()) break;
+    std::string_view w = word.View();
+    if (options && w == "--") {
+      options = false;
+    } else if (options && w.substr(0, 2) == "--") {
+      if (w == "--json") {
+        ShowData.Form = ShowForm::Json;
+      } else if (w == "--openmetrics") {
+        ShowData.Form = ShowForm::Metrics;
+      } else if (w == "--help") {
+        ShowHelp();
+        return false;
+      } else if (w == "--version") {
+        ShowVersion();
+        return false;
+      } else {
+        Put(ShowData.Errors, "show_data: unknown option ");
+        Put(ShowData.Errors, w);
+        Put(ShowData.Errors, "\nTry 'show_data --help'.\n");
+        ShowData.ExitCode = 2;
+        return false;
+      }
+    } else if (!pathTaken) {
+      ShowData.DataPath = UpCase(word);
+      pathTaken = true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void RunShowData() {
+  ShowData = ShowDataState{};
+  if (!TakeWords()) return;
+  ReadClock(ShowData.Clock);
+  Facts facts = GatherFacts();
+  switch (ShowData.Form) {
+    case ShowForm::Text: ShowText(facts); break;
+    case ShowForm::Json: ShowJson(facts); break;
+    case ShowForm::Metrics: ShowMetrics(facts); break;
+  }
+  // For programs the document tells the problem, and standard error too.
+  if (ShowData.Form != ShowForm::Text && facts.Problem[0]) {
+    Put(ShowData.Errors, "show_data: ");
+    Put(ShowData.Errors, facts.Problem);
+    Put(ShowData.Errors, "\n");
+  }
+}

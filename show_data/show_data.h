@@ -1,0 +1,37 @@
+#pragma once
+// SHOW_DATA: shows the record of HOURS.DAT without changing anything, without
+// a keyboard and without the clock dialogue: for a person (text), for
+// programs (--json) and for monitoring (--openmetrics, the text format that
+// Prometheus and node_exporter's textfile collector read).
+
+#include "clock_values.h"
+#include "hours_record.h"
+#include "real6.h"
+#include "text.h"
+
+enum class ShowForm { Text, Json, Metrics };
+
+// What the run writes: standard output and standard error, each at most a
+// few kilobytes.
+struct ShowBuffer {
+  char Chars[8192] = {};
+  int Length = 0;
+};
+
+struct ShowDataState {
+  ShowForm Form = ShowForm::Text;
+  Text DataPath;       // the first word that is no option, upper-cased
+  ClockValues Clock;   // one reading at the start
+  HoursRecord Record;
+  ShowBuffer Output;
+  ShowBuffer Errors;
+  int ExitCode = 0;
+};
+
+extern ShowDataState ShowData;
+
+// The main sequence, from a fresh state. It leaves the output in the state
+// and the exit code in ExitCode: 0, 2 for words it does not know or a
+// HOURS.DAT that cannot be opened or read, 3 for a damaged record (a short
+// file included), 6 when another program keeps the pair locked.
+void RunShowData();
