@@ -70,8 +70,9 @@ awk '{ print $2 }' "$work/list" | grep -vx 'root/root' >/dev/null && fail "files
 
 if command -v lintian >/dev/null; then
   # Errors and warnings fail; the info tags (hardening flags, the .comment
-  # section that strip leaves, no init.d script) are accepted.
-  if lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+  # section that strip leaves, no init.d script) are accepted. Its temporary
+  # files go in the work folder: lintian leaves some of them behind.
+  if TMPDIR="$work" lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
     pass "lintian: no errors or warnings"
   else
     fail "lintian: $(grep -E '^[EW]: ' "$work/lintian.log" | tr '\n' ' ')"
