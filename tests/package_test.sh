@@ -5,7 +5,7 @@
 # new_data, onoff and fix_data on a scratch data folder, lints the manual
 # pages, verifies the systemd units and asks lintian about the package.
 #
-# Every run of a built program is under `unshare -r` (a user namespace, where
+# Every run of a built program is under `unshare -rm` (a user namespace, where
 # setting the clock fails) with the time faked: onoff sets the system clock
 # when its clock check is answered.
 set -euo pipefail
@@ -21,7 +21,6 @@ need() { command -v "$1" >/dev/null || { echo "FAIL: $1 is not installed ($2)" >
 need cpack "cmake"
 need dpkg-deb "dpkg"
 need dpkg-shlibdeps "dpkg-dev"
-need faketime "faketime"
 need unshare "util-linux"
 need groff "groff-base"
 need mandoc "mandoc"
@@ -57,6 +56,7 @@ sort >"$work/expected" <<'EOF'
 ./usr/bin/new_data
 ./usr/bin/onoff
 ./usr/lib/systemd/system/hours-onoff.service
+./usr/lib/systemd/system/hours-sleep.service
 ./usr/lib/systemd/user/hours-onoff.service
 ./usr/share/doc/hours/changelog.gz
 ./usr/share/doc/hours/copyright
@@ -70,8 +70,9 @@ awk '{ print $2 }' "$work/list" | grep -vx 'root/root' >/dev/null && fail "files
 
 if command -v lintian >/dev/null; then
   # Errors and warnings fail; the info tags (hardening flags, the .comment
-  # section that strip leaves, no init.d script) are accepted.
-  if lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+  # section that strip leaves, no init.d script) are accepted. Its temporary
+  # files go in the work folder: lintian leaves some of them behind.
+  if TMPDIR="$work" lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
     pass "lintian: no errors or warnings"
   else
     fail "lintian: $(grep -E '^[EW]: ' "$work/lintian.log" | tr '\n' ' ')"
@@ -92,9 +93,35 @@ for line in 'Type=oneshot' 'RemainAfterExit=yes' 'ExecStart=/usr/bin/onoff ON /v
             'ExecStop=/usr/bin/onoff OFF /var/lib/hours/' 'StateDirectory=hours' 'StandardInput=null'; do
   grep -qx "$line" "$unit" || fail "system unit lacks '$line'"
 done
+grep -qx 'Also=hours-sleep.service' "$unit" || fail "system unit does not enable hours-sleep.service with it"
+# The sleep unit: OFF before the system sleeps, ON after it has woken.
+sleep_unit="$root/usr/lib/systemd/system/hours-sleep.service"
+for line in 'Type=oneshot' 'RemainAfterExit=yes' 'StopWhenUnneeded=yes' 'Before=sleep.target' 'WantedBy=sleep.target' \
+            'ExecStart=/usr/bin/onoff OFF /var/lib/hours/' 'ExecStop=/usr/bin/onoff ON /var/lib/hours/' \
+            'StandardInput=null' 'StandardOutput=journal'; do
+  grep -qx "$line" "$sleep_unit" || fail "sleep unit lacks '$line'"
+done
+# Both system units keep the same sandboxing and time limits.
+diff <(grep -E '^(Protect|NoNewPrivileges|Timeout|StateDirectory)' "$unit") \
+     <(grep -E '^(Protect|NoNewPrivileges|Timeout|StateDirectory)' "$sleep_unit") >/dev/null ||
+  fail "the sleep unit's sandboxing or time limits differ from hours-onoff.service's"
 grep -qx 'ExecStart=/usr/bin/onoff ON %h/.local/state/hours/' "$root/usr/lib/systemd/user/hours-onoff.service" ||
   fail "user unit lacks its ExecStart"
 gzip -t "$root/usr/share/doc/hours/changelog.gz" || fail "changelog.gz is not gzip"
+# The copyright file in Debian's machine-readable form, with the licence text
+# and the holder of the LICENSE file at the top of the sources.
+copyright="$root/usr/share/doc/hours/copyright"
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+[ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright is not in the machine-readable format: $(head -1 "$copyright")"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" "$copyright" ||
+  fail "copyright does not name the holder of LICENSE"
+if diff <(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+        <(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE") >/dev/null; then
+  pass "copyright: Expat, the text of LICENSE"
+else
+  fail "the licence text in copyright differs from LICENSE"
+fi
 
 # dpkg installs the package into an empty root and removes it without a trace.
 # (The root has no libc6 registered, hence --force-depends.)
@@ -114,22 +141,28 @@ fi
 # --- the extracted programs on a scratch data folder -------------------------
 data="$work/data/"
 mkdir -p "$data"
+# faketime's library, put in front of the program itself: the faketime wrapper
+# runs the program as its child and lets the clock run from the given time, so
+# a loaded machine saw a second pass; here the clock stands still.
+faketime_library=
+for folder in /usr/lib/x86_64-linux-gnu /usr/lib/aarch64-linux-gnu /usr/lib64 /usr/lib; do
+  [ -e "$folder/faketime/libfaketime.so.1" ] && { faketime_library="$folder/faketime/libfaketime.so.1"; break; }
+done
+[ -n "$faketime_library" ] || { echo "FAIL: faketime's library libfaketime.so.1 is not installed (faketime)" >&2; exit 1; }
 # run TIME KEYS PROGRAM ARGS...: the program's output (bells and carriage
-# returns dropped) in $out, its exit status in $rc. KEYS is a printf format
-# for standard input, or "" for /dev/null (no keyboard).
+# returns dropped) in $out, its exit status in $rc, the clock frozen at TIME.
+# KEYS is a printf format for standard input, or "" for /dev/null (no
+# keyboard). The run gets a /dev/shm of its own, mounted before faketime's
+# library is loaded: the library leaves a file there named after the process
+# id, which would stand in the way of a later process of that id.
 run() {
-  local when=$1 keys=$2 attempt
+  local when=$1 keys=$2
   shift 2
   local input=/dev/null
   if [ -n "$keys" ]; then input="$work/keys"; printf -- "$keys" >"$input"; fi
-  for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    rc=0
-    out=$(timeout 30 unshare -r env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$when" "$@" <"$input" 2>&1) || rc=$?
-    # The faketime wrapper names its semaphore and shared memory after its
-    # process id and refuses to start when a dead wrapper left one of that
-    # name; the program has not run then, so another process id is tried.
-    grep -Eq '^faketime: (sem|shm)_open' <<<"$out" || break
-  done
+  rc=0
+  out=$(timeout 30 unshare -rm sh -ec 'mount -t tmpfs -o size=1m hours-shm /dev/shm; exec "$@"' sh \
+          env LD_PRELOAD="$faketime_library" FAKETIME="$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@" <"$input" 2>&1) || rc=$?
   out=$(tr -d '\r\a' <<<"$out")
 }
 expect() { # DESCRIPTION STATUS TEXT...: the last run's status and texts
@@ -229,17 +262,23 @@ pass "manual pages lint clean"
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install"; }
 for file in bin/onoff bin/fix_data bin/new_data share/man/man1/onoff.1.gz share/man/man1/fix_data.1.gz \
-            share/man/man1/new_data.1.gz lib/systemd/system/hours-onoff.service lib/systemd/user/hours-onoff.service; do
+            share/man/man1/new_data.1.gz lib/systemd/system/hours-onoff.service lib/systemd/system/hours-sleep.service \
+            lib/systemd/user/hours-onoff.service; do
   [ -e "$prefix/$file" ] || fail "cmake --install put no $file"
 done
 # The units name the programs under the prefix of the install that wrote them.
-sed "s#$prefix/#/usr/#" "$prefix/lib/systemd/system/hours-onoff.service" | cmp -s - "$unit" ||
-  fail "the installed unit and the packaged one differ beyond the prefix"
+for name in hours-onoff hours-sleep; do
+  sed "s#$prefix/#/usr/#" "$prefix/lib/systemd/system/$name.service" |
+    cmp -s - "$root/usr/lib/systemd/system/$name.service" ||
+    fail "the installed $name.service and the packaged one differ beyond the prefix"
+done
 if command -v systemd-analyze >/dev/null; then
   # Documentation= is checked with man, which finds the pages under the prefix.
-  report=$(MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/system/hours-onoff.service" 2>&1) ||
-    report="exit status $? $report"
-  [ -z "$report" ] && pass "systemd-analyze verify: system unit" || fail "systemd-analyze verify (system unit): $report"
+  for name in hours-onoff hours-sleep; do
+    report=$(MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/system/$name.service" 2>&1) ||
+      report="exit status $? $report"
+    [ -z "$report" ] && pass "systemd-analyze verify: $name.service" || fail "systemd-analyze verify ($name.service): $report"
+  done
   mkdir -m 700 "$work/runtime"
   report=$(XDG_RUNTIME_DIR="$work/runtime" MANPATH="$prefix/share/man" \
            systemd-analyze --user verify "$prefix/lib/systemd/user/hours-onoff.service" 2>&1) ||
