@@ -53,3 +53,11 @@ e2e_shell 'echo "left $((7 * 7))"'
 e2e_wait_for '[end 2]' 6
 e2e_wait_for 'left 49' 3
 e2e_shell_expect_stty_unchanged
+
+# Ctrl-C at the terminal is a signal: it breaks the pause at once, where no
+# key is read, with "^C" and 255.
+e2e_shell 'clear; onoff ON nodir/; echo "[end $?]"'
+e2e_wait_for 'Invalid path for HOURS.DAT'
+e2e_keys C-c
+e2e_wait_for '[end 255]' 1
+e2e_wait_for 'C:\TOOLS\START\" )^C'
