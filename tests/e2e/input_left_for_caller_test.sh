@@ -2,7 +2,8 @@
 # not ask for is still there for whatever reads the input next. From a pipe
 # (a loop that reads its own lines), from a file (the rest goes to cat), and
 # at a terminal (keys typed at the shell while onoff runs and while its
-# error pause lasts are commands for the shell afterwards).
+# error pause lasts are commands for the shell afterwards). There Ctrl-C is
+# a signal, not a key that would have to be read.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
