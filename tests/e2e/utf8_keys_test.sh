@@ -86,3 +86,21 @@ e2e_expect_row 9 "$(repeat 中 16)HOURS.DAT ? (Y/N)"
 e2e_keys C-c
 e2e_expect_exit 255
 e2e_expect_stty_unchanged
+
+# A line holds at most 255 bytes: of 90 characters of three bytes (and one
+# column) 85 are kept, the others are ignored as they come.
+e2e_start "$Clock" new_data d/
+e2e_wait_for '(Y/N)'
+e2e_type n
+e2e_wait_for 'Please enter a new path'
+e2e_type "$(repeat € 90)"
+e2e_wait_row 6 "$(repeat € 5)"
+sleep 0.2
+e2e_expect_row 5 "$(repeat € 80)"
+e2e_expect_row 6 "$(repeat € 5)"
+e2e_keys Enter
+e2e_wait_for '(Y/N)'
+e2e_expect_row 8 "Do you want to create the file $(repeat € 49)"
+e2e_expect_row 9 "$(repeat € 36)HOURS.DAT ? (Y/N)"
+e2e_keys C-c
+e2e_expect_exit 255
