@@ -1,6 +1,7 @@
 # The programs under an interactive shell's job control. A run in the
 # background that asks nothing is never stopped for the terminal: its modes
-# are touched only when a key is first needed. A run stopped at a prompt
+# are touched only when a key is first needed, and only then does a run
+# in the background stop. A run stopped at a prompt
 # (SIGTSTP) gives the terminal back in its normal modes, and after `fg` it
 # takes single keys again, without Enter and without the terminal's echo.
 source "$(dirname "$0")/lib.sh"
@@ -60,6 +61,24 @@ e2e_wait_for '[end '
 e2e_screen | grep -q Stopped && e2e_fail "the background run was stopped"
 e2e_wait_for '[end 0]' 1
 e2e_expect_file_bytes "$E2E_WORK/d/HOURS.DAT" "$Off"
+
+# NEW_DATA in the background shows its question and is stopped only when
+# it needs the key; brought to the foreground it answers a single key.
+e2e_shell clear
+e2e_shell 'new_data n/ &'
+e2e_wait_for 'Do you want to create the file n/HOURS.DAT ? (Y/N)'
+pid=$(e2e_program_pid new_data)
+for ((i = 0; i < 250; i++)); do
+  grep -q '^State:.*stopped' "/proc/$pid/status" && break
+  sleep 0.02
+done
+grep -q '^State:.*stopped' "/proc/$pid/status" || e2e_fail "new_data in the background did not stop for its key"
+e2e_shell fg
+wait_for_single_keys
+e2e_type n
+wait_line 'Please enter a new path ( e.g. C:\START\ ) :'
+e2e_keys C-c
+expect_job_end "$pid" 255
 
 # NEW_DATA stopped at its question and brought back: a single x is
 # answered at once (shown upper-cased, once), then y creates the pair.
