@@ -23,7 +23,15 @@
 # '@YYYY-MM-DD hh:mm:ss' starts there and runs. faketime's library is
 # preloaded directly (its wrapper command, when killed, leaves a semaphore
 # behind that makes a later run with its pid fail), and the namespace gets a
-# /dev/shm of its own, where the library keeps its shared memory.
+# /dev/shm of its own, where the library keeps its shared memory. WHEN '-'
+# leaves faketime's library out, for a run whose clock a preloaded shim
+# fakes (E2E_PRELOAD must then name it): no run ever sees the real time.
+#
+# Settings a caller may give a run (e2e_start, e2e_run_plain, e2e_shell_start):
+#   E2E_ENV=(NAME=VALUE ...)     added to the program's environment
+#   E2E_PRELOAD=LIB[:LIB]        preloaded in front of faketime's library
+#                                (e2e_shim NAME gives the path of a shim of tests/shims)
+#   E2E_WRAP=(prlimit --fsize=0 --)  a command that runs the program, inside the namespace
 #
 # Functions (they end the script with a message and a screen dump on failure):
 #   e2e_init BUILD_DIR           checks the tools, makes $E2E_TMP and $E2E_WORK;
@@ -35,7 +43,10 @@
 #                                still in its normal mode, echoes them; Ctrl-C would
 #                                stop the waiting shell, not the program); with
 #                                E2E_STDIN=FILE the program reads FILE instead of the terminal;
-#                                an array E2E_ENV=(TZ=Europe/Berlin ...) adds to its environment
+#                                an array E2E_ENV=(TZ=Europe/Berlin ...) adds to its environment;
+#                                with E2E_THEN_READ=1 the session's shell reads one line
+#                                of the terminal after the program (e2e_left_over)
+#   e2e_left_over                what that line was: the keys the program left
 #   e2e_release                  lets a held run start
 #   e2e_type TEXT                types TEXT literally (tmux send-keys -l)
 #   e2e_keys KEY...              sends tmux key names: Enter, Escape, C-c, Up, F1, M-2, ...
@@ -53,7 +64,16 @@
 #                                faketime, stdin as the caller redirects it (< file,
 #                                < <(printf ...); not a pipe into it, which would run it
 #                                in a subshell); output in $E2E_OUT, exit code in
-#                                $E2E_CODE, whole seconds taken in $E2E_SECONDS
+#                                $E2E_CODE, whole seconds taken in $E2E_SECONDS (in a
+#                                subshell of its own, so that runs may go side by side)
+#   e2e_shim NAME                the path of the built shim tests/shims/NAME.c
+#                                ($E2E_SHIMS, or the build's tests/shims)
+#   e2e_shell_start WHEN         an interactive bash (job control on) in a fresh session,
+#                                in $E2E_WORK, prompt "$ ", with onoff, fix_data and
+#                                new_data as aliases for the built programs run as above;
+#                                `stty -g` of its terminal noted first
+#   e2e_shell LINE               types LINE and Enter at the shell
+#   e2e_shell_expect_stty_unchanged  `stty -g` now, typed at the shell, is as at its start
 #   e2e_hex FILE                 the bytes of FILE as "01 61 08 00 ..." on one line
 #   e2e_le16 N                   a 16-bit integer as its two little-endian bytes "xx yy"
 #   e2e_expect_eq WHAT EXPECTED ACTUAL
@@ -67,6 +87,8 @@ E2E_SKIP=77
 E2E_WAIT=10          # seconds a wait may take by default
 E2E_HOLD=${E2E_HOLD:-0}
 E2E_STDIN=${E2E_STDIN:-}
+E2E_THEN_READ=${E2E_THEN_READ:-0}
+E2E_PRELOAD=${E2E_PRELOAD:-}
 E2E_RUN=0            # number of the current run
 E2E_SESSION=""
 
@@ -131,20 +153,48 @@ e2e_program() {
   printf '%s\n' "$path"
 }
 
-e2e_start() {
-  local when=$1 name=$2
-  shift 2
-  local program
-  program=$(e2e_program "$name") || exit 1
+# E2E_COMMAND: the whole command of a run of PROGRAM at WHEN, namespace first.
+e2e_command() {
+  local when=$1
+  shift
+  local preload=()
+  if [ "$when" = - ]; then
+    [ -n "$E2E_PRELOAD" ] || e2e_fail "WHEN '-' needs a clock shim in E2E_PRELOAD"
+    preload=("LD_PRELOAD=$E2E_PRELOAD")
+  else
+    preload=("LD_PRELOAD=${E2E_PRELOAD:+$E2E_PRELOAD:}$E2E_FAKETIME_LIB" "FAKETIME=$when" FAKETIME_DONT_FAKE_MONOTONIC=1)
+  fi
+  E2E_COMMAND=("${E2E_UNSHARE[@]}" env ${E2E_ENV[@]+"${E2E_ENV[@]}"} "${preload[@]}" ${E2E_WRAP[@]+"${E2E_WRAP[@]}"} "$@")
+}
+
+e2e_shim() {
+  local path="${E2E_SHIMS:-$E2E_BUILD/tests/shims}/$1.so"
+  [ -f "$path" ] || e2e_fail "the shim $path is not built"
+  printf '%s\n' "$path"
+}
+
+# Ends the previous session and numbers the next run, with a folder of its own.
+e2e_new_session() {
   if [ -n "$E2E_SESSION" ]; then e2e_tmux kill-session -t "$E2E_SESSION" 2>/dev/null; fi
   E2E_RUN=$((E2E_RUN + 1))
   E2E_SESSION="run$E2E_RUN"
   E2E_RUNDIR="$E2E_TMP/run$E2E_RUN"
   mkdir "$E2E_RUNDIR"
-  local command
-  command=$(printf '%q ' "${E2E_UNSHARE[@]}" env ${E2E_ENV[@]+"${E2E_ENV[@]}"} "LD_PRELOAD=$E2E_FAKETIME_LIB" \
-    "FAKETIME=$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$program" "$@")
+}
+
+e2e_start() {
+  local when=$1 name=$2
+  shift 2
+  local program
+  program=$(e2e_program "$name") || exit 1
+  e2e_new_session
+  e2e_command "$when" "$program" "$@"
+  local command then_read=""
+  command=$(printf '%q ' "${E2E_COMMAND[@]}")
   if [ -n "$E2E_STDIN" ]; then command="$command <$(printf '%q' "$E2E_STDIN")"; fi
+  if [ "$E2E_THEN_READ" = 1 ]; then
+    then_read="IFS= read -r -t 3 line; printf '%s' \"\$line\" >$(printf '%q' "$E2E_RUNDIR/left")"
+  fi
   # The shell of the session: it waits for the go, notes the settings, runs
   # the program in the foreground of the terminal, notes its code and the
   # settings again, then stays so that the screen can still be read.
@@ -155,17 +205,68 @@ stty -g >$(printf '%q' "$E2E_RUNDIR/stty.before")
 $command
 echo \$? >$(printf '%q' "$E2E_RUNDIR/code.tmp")
 stty -g >$(printf '%q' "$E2E_RUNDIR/stty.after")
+$then_read
 mv $(printf '%q' "$E2E_RUNDIR/code.tmp") $(printf '%q' "$E2E_RUNDIR/code")
 exec sleep 100000
 EOF
-  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "bash --noprofile --norc $(printf '%q' "$E2E_RUNDIR/run.sh")" ||
-    e2e_fail "tmux cannot start a session"
+  e2e_open_session "bash --noprofile --norc $(printf '%q' "$E2E_RUNDIR/run.sh")"
+  if [ "$E2E_HOLD" != 1 ]; then e2e_release; fi
+}
+
+# A fresh session of exactly 80 x 25 cells running COMMAND.
+e2e_open_session() {
+  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "$1" || e2e_fail "tmux cannot start a session"
   e2e_tmux set-option -g status off \; set-option -g window-size manual \; \
     resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null || e2e_fail "tmux cannot size the window"
   local size
   size=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
   [ "$size" = "80x25" ] || e2e_fail "the pane is $size, not 80x25"
-  if [ "$E2E_HOLD" != 1 ]; then e2e_release; fi
+}
+
+e2e_left_over() {
+  [ -e "$E2E_RUNDIR/left" ] || e2e_fail "the shell has read nothing after the run"
+  cat "$E2E_RUNDIR/left"
+}
+
+# An interactive shell as a user has it: job control, the terminal's normal
+# modes between commands. The programs are aliases, so that a typed
+# "onoff OFF d/ &" is the program itself as the job.
+e2e_shell_start() {
+  local when=$1 name
+  e2e_new_session
+  {
+    echo "PS1='\$ '"
+    echo "unset HISTFILE"
+    printf 'cd %q\n' "$E2E_WORK"
+    for name in onoff fix_data new_data; do
+      e2e_command "$when" "$(e2e_program "$name")"
+      printf 'alias %s=%q\n' "$name" "$(printf '%q ' "${E2E_COMMAND[@]}")"
+    done
+    printf 'stty -g >%q\n' "$E2E_RUNDIR/stty.before"
+  } >"$E2E_RUNDIR/rc"
+  e2e_open_session "bash --noprofile --rcfile $(printf '%q' "$E2E_RUNDIR/rc") -i"
+  local i
+  for ((i = 0; i < 500; i++)); do
+    [ -s "$E2E_RUNDIR/stty.before" ] && e2e_screen | grep -qx '\$' && return 0
+    sleep 0.01
+  done
+  e2e_fail "the shell did not start"
+}
+
+e2e_shell() {
+  e2e_type "$1"
+  e2e_keys Enter
+}
+
+e2e_shell_expect_stty_unchanged() {
+  rm -f "$E2E_RUNDIR/stty.after"
+  e2e_shell "stty -g >$(printf '%q' "$E2E_RUNDIR/stty.after.tmp") && mv $(printf '%q' "$E2E_RUNDIR/stty.after.tmp") $(printf '%q' "$E2E_RUNDIR/stty.after")"
+  local i
+  for ((i = 0; i < 500; i++)); do
+    [ -e "$E2E_RUNDIR/stty.after" ] && break
+    sleep 0.01
+  done
+  e2e_expect_stty_unchanged
 }
 
 e2e_release() {
@@ -278,10 +379,10 @@ e2e_run_plain() {
   shift 2
   local program start end
   program=$(e2e_program "$name") || exit 1
-  E2E_OUT="$E2E_TMP/plain.out"
+  E2E_OUT="$E2E_TMP/plain-$BASHPID.out"
+  e2e_command "$when" "$program" "$@"
   start=$(date +%s%N)
-  (cd "$E2E_WORK" && "${E2E_UNSHARE[@]}" env ${E2E_ENV[@]+"${E2E_ENV[@]}"} "LD_PRELOAD=$E2E_FAKETIME_LIB" \
-    "FAKETIME=$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$program" "$@" >"$E2E_OUT")
+  (cd "$E2E_WORK" && "${E2E_COMMAND[@]}" >"$E2E_OUT")
   E2E_CODE=$?
   end=$(date +%s%N)
   E2E_SECONDS=$(((end - start) / 1000000000))

@@ -1,7 +1,9 @@
 # NEW_DATA's question with keys other than Y and N: the key is shown
 # upper-cased behind the question, which is asked again; a key without a
 # character answers twice, 0 (shown as a blank) and then its scan code; Esc
-# alone shows the PC's glyph for 27. Alt-2 has the scan code 121, "y".
+# alone shows the PC's glyph for 27. Ctrl-Space and Ctrl-@ (the byte 0) are
+# the key 0 with the scan code 3, shown as the glyph of 3 and asked again:
+# a scan code is never Ctrl-Break. Alt-2 has the scan code 121, "y".
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
@@ -20,6 +22,10 @@ e2e_keys F1        # 0, then 59: ";"
 e2e_wait_row 8 "$Q"
 e2e_keys Enter     # 13 only returns to column 1
 e2e_wait_row 9 "$Q"
+e2e_keys C-Space   # 0, then 3
+e2e_wait_row 11 "$Q"
+e2e_keys C-@
+e2e_wait_row 13 "$Q"
 e2e_keys M-2
 e2e_expect_exit 0
 e2e_expect_row 2 "$Q X"
@@ -30,7 +36,11 @@ e2e_expect_row 6 "$Q"
 e2e_expect_row 7 "$Q ;"
 e2e_expect_row 8 "$Q"
 e2e_expect_row 9 "$Q"
-e2e_expect_row 10 "$Q Y"
-e2e_expect_row 11 ''
+e2e_expect_row 10 "$Q ♥"
+e2e_expect_row 11 "$Q"
+e2e_expect_row 12 "$Q ♥"
+e2e_expect_row 13 "$Q"
+e2e_expect_row 14 "$Q Y"
+e2e_expect_row 15 ''
 [ -s "$E2E_WORK/dir/HOURS.DAT" ] && [ -s "$E2E_WORK/dir/HOURS.BAK" ] || e2e_fail "the files were not created"
 e2e_expect_stty_unchanged

@@ -136,8 +136,8 @@ e2e_expect_file_bytes "$E2E_WORK/d/HOURS.DAT" '01 61 0b 00 00 00 00 00 05 00 01 
 done_case
 
 # Bytes above 127: a folder named in UTF-8 is typed, created in and found
-# again by onoff (which upper-cases only a to z); at the key prompt each
-# byte is an answer of its own; a Status typed as "é" is its first byte.
+# again by onoff (which upper-cases only a to z); at the key prompt a
+# character of two bytes is one answer; a Status typed as "é" is refused.
 mkdir -p "$E2E_WORK/übung€"
 e2e_start "$Clock" new_data d/
 e2e_wait_for '(Y/N)'
