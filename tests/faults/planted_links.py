@@ -31,7 +31,6 @@ Usage: planted_links.py BUILD_DIR planted|own|race
 """
 
 import os
-import stat
 import subprocess
 import sys
 

@@ -133,7 +133,8 @@ SINCE = rb"(?:(\d+)-(\d+)-(\d+), )?(\d+):(\d\d)\.(\d\d)"
 REPORTS = [
     ("still", re.compile(rb"\r\nThis computer has been working since " + SINCE + rb" already\.\r\n")),
     ("off", re.compile(rb"\r\nThe computer has been working since " + SINCE + rb"\.\r\n")),
-    ("was off", re.compile(rb"\r\nThe computer has been turned off at (\d+):(\d\d)\.(\d\d)(?: on (\d+)-(\d+)-(\d+))?\.\r\n")),
+    ("was off", re.compile(rb"\r\nThe computer has been turned off at (\d+):(\d\d)\.(\d\d)"
+                           rb"(?: on (\d+)-(\d+)-(\d+))?\.\r\n")),
 ]
 SENTENCE = re.compile(rb"\r\n(That's actually \d+ hours? |That is only \d+ hours? )(?:and \d+ minutes? )?!\r\n")
 CLOSING = re.compile(rb"\r\nSo far I had(-?\d+\.\d) hours of work\.\r\n\r\n$")
@@ -276,7 +277,8 @@ def check_round(kinds, results, before, folder, moment):
         runs.append((kind, report))
         wrote = wrote or (kind in ("ON", "OFF", "fix", "new") and report[0] in ("off", "was off", "shown", "created"))
     for kind, result in zip(kinds, results):
-        if kind == "fix" and result.code == 6 and result.stdout.rstrip(b"\r\n").endswith(F.CHANGED_MEANWHILE) and not wrote:
+        changed = kind == "fix" and result.code == 6 and F.CHANGED_MEANWHILE in result.stdout
+        if changed and not wrote:
             problems.append("fix_data found the record changed, but no other run of the round saved")
     if not problems and one_order(runs, before, after, moment) is None:
         problems.append("no order of the runs explains what they reported and the pair left:")
