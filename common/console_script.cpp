@@ -23,7 +23,9 @@ int64_t ClockAsIfUtc(const ClockValues& c) {
 
 // A Ctrl-Break that has come in acts unless a save holds it.
 void BreakIfInterrupted() {
-  if (!InStop && !Script.SaveBegun && Script.InterruptPending) BreakStop();
+  if (InStop || Script.SaveBegun || !Script.InterruptPending) return;
+  Script.InterruptPending = false;  // taken: the break's own output goes on
+  BreakStop();
 }
 
 // An output finds a Ctrl-C waiting as the next key: the break.

@@ -42,8 +42,8 @@ void CreateHoursFiles(const Text& DataPath, const HoursRecord& Record);
 void ReleaseHoursLock();
 
 // For a reader that changes nothing: the first 20 bytes of HOURS.DAT, read
-// under the shared lock, so never a half-written record. Ends the program
-// only by Ctrl-Break; everything else it tells.
+// under the shared lock, so never a half-written record; a read-only file is
+// read too. Ends the program only by Ctrl-Break; everything else it tells.
 enum class PeekResult { Read, CannotOpen, Short, Busy, Failed };
 struct HoursPeek {
   PeekResult Result = PeekResult::Failed;

@@ -604,4 +604,35 @@ TEST_F(FixDataRun, CtrlCLeavesTheFileAsItWas) {
   }
 }
 
+TEST_F(FixDataRun, ACharacterOfSeveralBytesIsOneKeyAndNeverHalfAStatus) {
+  // At the access question it is one wrong key: refused, nothing left over.
+  Store(SampleRecord());
+  QueueKeys("\xc3\xbc");
+  QueueKeys(AccessKey());
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Script.Transcript, "\r\n" + Refusal);
+  ASSERT_EQ(Script.Keys.size(), 1u);  // the access key typed after it is still unread
+  // As a Status it has no room in the record's one byte: the Status stays.
+  ResetScript();
+  EXPECT_EQ(RunPasses({OnlyAnswer(StatusField, "\xc3\xbc")}), 0);
+  EXPECT_EQ(RecordBytes(Saved()), RecordBytes(SampleRecord()));
+  EXPECT_EQ(AnswerCells(11).substr(0, 1), "l");
+}
+
+TEST_F(FixDataRun, ACtrlBreakDuringTheRewriteIsHeld) {
+  Store(SampleRecord());
+  Script.InterruptAtSave = true;
+  EXPECT_EQ(RunPasses({OnlyAnswer(TotalField, "+1")}), 0);
+  EXPECT_EQ(Script.Transcript.find("^C"), std::string::npos);
+  EXPECT_EQ(Real6ToDouble(Saved().TotalHours), 101);
+}
+
+TEST_F(FixDataRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {
+  std::string path = Folder.DataPath() + std::string(300 - Folder.DataPath().size(), 'x') + "/";
+  QueueKeys(AccessKey());
+  EXPECT_EQ(RunScripted(RunFixData, {path}), 2);
+  EXPECT_EQ(ScreenRow(5), InvalidPath);
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+}
+
 }  // namespace

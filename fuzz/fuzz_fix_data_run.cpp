@@ -3,7 +3,7 @@
 // same keys go through a model of the editor written from the field rules:
 // the access check, eight line inputs a pass (the console's own line
 // editor, which has its own tests), the confirmation key, and the rules
-// (first character for Status; ParseInteger, 0 when invalid, the old value
+// (first character for Status, when it is a character of one byte; ParseInteger, 0 when invalid, the old value
 // when outside 16 bits; "+"/"-" first adds, anything else replaces, and a
 // total that leaves Real6 or 32 bits keeps the old one). The run must end;
 // HOURS.BAK is never touched; HOURS.DAT changes only after the confirming
@@ -34,14 +34,16 @@ struct Expectation {
   size_t KeysUsed = 0;
 };
 
+// The keys as the scripted console takes them: a character of several
+// bytes is one key, a 0 is followed by a scan code.
 struct Keys {
-  std::string_view All;
+  std::vector<Key> All;
   size_t At = 0;
   bool Ended = false;
-  char Next() {
-    if (At >= All.size() || All[At] == 3) {  // end of input and Ctrl-C both end the run
+  Key Next() {
+    if (At >= All.size() || All[At].IsCtrlC()) {  // end of input and Ctrl-C both end the run
       Ended = true;
-      return 0;
+      return Key{};
     }
     return All[At++];
   }
@@ -50,7 +52,7 @@ struct Keys {
 bool ReadLineModel(Keys& keys, Text& line) {
   LineEditor editor;
   for (;;) {
-    char key = keys.Next();
+    Key key = keys.Next();
     if (keys.Ended) return false;
     if (FeedLineEditor(editor, key) == LineEdit::Ended) {
       line = editor.Line;
@@ -61,11 +63,11 @@ bool ReadLineModel(Keys& keys, Text& line) {
 
 Expectation Model(const HoursRecord& loaded, bool shortFile, std::string_view stream) {
   Expectation e;
-  Keys keys{stream};
-  char first = keys.Next();
+  Keys keys{ScriptKeys(stream)};
+  Key first = keys.Next();
   if (keys.Ended) return e;
   e.KeysUsed = keys.At;
-  if (first != AccessCharacter) {
+  if (!first.Is(AccessCharacter)) {
     e.Refused = true;
     return e;
   }
@@ -77,7 +79,8 @@ Expectation Model(const HoursRecord& loaded, bool shortFile, std::string_view st
   for (;;) {
     Text answer;
     if (!ReadLineModel(keys, answer)) return e;
-    if (!answer.Empty()) SetStatus(r, answer[0]);
+    // A character of several bytes does not fit the one byte of Status.
+    if (!answer.Empty() && static_cast<unsigned char>(answer[0]) < 0x80) SetStatus(r, answer[0]);
     int16_t* ints[] = {&r.Hour, &r.Minute, &r.Second, &r.Month, &r.Day, &r.Year};
     for (int16_t* field : ints) {
       if (!ReadLineModel(keys, answer)) return e;
@@ -93,13 +96,13 @@ Expectation Model(const HoursRecord& loaded, bool shortFile, std::string_view st
       Real6 total = (answer[0] == '+' || answer[0] == '-') ? r.TotalHours + value : value;
       if (InRange(total)) r.TotalHours = total;
     }
-    char key = keys.Next();
+    Key key = keys.Next();
     if (keys.Ended) return e;
-    if (key == 0) {
+    if (key.IsExtendedLead()) {
       keys.Next();
       if (keys.Ended) return e;
     }
-    if (key == 13 && InRange(r.TotalHours)) {
+    if (key.Is(13) && InRange(r.TotalHours)) {
       e.Saved = true;
       e.Record = r;
       e.KeysUsed = keys.At;
@@ -140,8 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (after.at("HOURS.BAK") != before.at("HOURS.BAK")) fuzz::Fail("HOURS.BAK was touched", code, before, after);
   // A Ctrl-C right behind the last key the run reads breaks at the next
   // output: behind a wrong access key, behind the access key of a short
-  // file, behind the confirming Enter (after the save).
-  bool breakBehind = want.KeysUsed < keys.size() && keys[want.KeysUsed] == 3;
+  // file; behind the confirming Enter the save holds it.
+  std::vector<Key> all = ScriptKeys(keys);
+  bool breakBehind = want.KeysUsed < all.size() && all[want.KeysUsed].IsCtrlC();
   if (want.Refused) {
     bool told = Script.Transcript.find("You are not allowed to edit the data file !!!") != std::string::npos;
     if (before != after || !((code == 0 && told) || (code == 255 && breakBehind)))
@@ -157,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (code != 255 || before != after) fuzz::Fail("a run without a confirming Enter saved, or ended otherwise", code, before, after);
     return 0;
   }
-  if (code != 0 && !(code == 255 && breakBehind)) fuzz::Fail("the confirmed run did not end with 0", code, before, after);
+  if (code != 0) fuzz::Fail("the confirmed run did not end with 0", code, before, after);
   HoursRecordBytes expected = EncodeHoursRecord(want.Record);
   fuzz::Bytes expectedBytes(expected.begin(), expected.end());
   if (!after.count("HOURS.DAT") || after.at("HOURS.DAT") != expectedBytes) {

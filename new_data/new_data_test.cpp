@@ -137,4 +137,51 @@ TEST_F(NewDataRun, CtrlBreakAndEndOfInputWriteNothing) {
   }
 }
 
+TEST_F(NewDataRun, CtrlAtIsTwoAnswersAndNoBreak) {
+  // Ctrl-@ (Ctrl-Space) is a key without a character whose scan code is 3:
+  // the 0 and then the character 3 are shown as answers, never a Ctrl-C.
+  QueueExtendedKey(3);
+  QueueKeys("y");
+  std::string path = Folder.DataPath();
+  EXPECT_EQ(RunScripted(RunNewData, {path}), 0);
+  EXPECT_EQ(Script.Transcript, "\r\n" + Question(path) + std::string(1, '\0') + "\r\n" + Question(path) + "\x03\r\n" +
+                                   Question(path) + "Y\r\n");
+  EXPECT_EQ(ReadFileBytes(Folder / "HOURS.DAT"), FreshRecord());
+}
+
+TEST_F(NewDataRun, ACharacterOfSeveralBytesIsOneKey) {
+  // At the question it is one answer, shown whole; in the path, Backspace
+  // takes it whole, so the pair lands in the folder that was meant.
+  std::filesystem::create_directory(Folder / "d");
+  QueueKeys("\xc3\xbc");
+  QueueKeys("n");
+  QueueLine(Folder.DataPath() + "\xc3\xbc\bd/");
+  QueueKeys("y");
+  EXPECT_EQ(RunScripted(RunNewData, {Folder.DataPath()}), 0);
+  std::string q = Question(Folder.DataPath());
+  EXPECT_EQ(Script.Transcript.substr(0, 2 + q.size() + 4), "\r\n" + q + "\xc3\xbc\r\n");
+  EXPECT_NE(Script.Transcript.find("\xc3\xbc\b \bd/\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Folder / "d" / "HOURS.DAT"), FreshRecord());
+  int files = 0;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2);
+}
+
+TEST_F(NewDataRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {
+  std::string path = Folder.DataPath() + std::string(300 - Folder.DataPath().size(), 'x') + "/";
+  QueueKeys("y");
+  EXPECT_EQ(RunScripted(RunNewData, {path}), 2);
+  EXPECT_TRUE(Script.Transcript.ends_with("Y\r\n\r\n" + Bell + " Invalid path for HOURS.DAT !!!" + Bell + "\r\n"));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+}
+
+TEST_F(NewDataRun, ACtrlBreakDuringTheCreationIsHeld) {
+  Script.InterruptAtSave = true;
+  QueueKeys("y");
+  EXPECT_EQ(RunScripted(RunNewData, {Folder.DataPath()}), 0);
+  EXPECT_EQ(Script.Transcript.find("^C"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Folder / "HOURS.DAT"), FreshRecord());
+  EXPECT_EQ(ReadFileBytes(Folder / "HOURS.BAK"), FreshRecord());
+}
+
 }  // namespace

@@ -196,4 +196,73 @@ TEST(ElapsedHoursConfirmed, ConfirmingTheClockEndsWithCode1) {
   EXPECT_TRUE(Script.TimeSets.empty());
 }
 
+// --- summer time ---
+
+// Central Europe in 2026: CET (+60), summer time (+120) from 3-29 at 1:00
+// UTC, CET again from 10-25 at 1:00 UTC, when 3:00 summer time becomes 2:00.
+const std::vector<ZoneChange> Europe = {{0, 60}, {1774746000, 120}, {1792890000, 60}};
+
+struct ZoneCase {
+  const char* Name;
+  Date Stored;
+  Time Stamp;
+  Date ClockDate;
+  Time ClockTime;
+  int32_t ClockOffset;  // of the reading, which knows which pass of a repeated hour it is in
+  double Hours;
+};
+
+const ZoneCase ZoneCases[] = {
+    {"autumn: 1:30 summer time to 3:30 winter time is three hours", {2026, 10, 25}, {1, 30, 0}, {2026, 10, 25},
+     {3, 30, 0}, 60, 3},
+    {"spring: 1:30 winter time to 3:30 summer time is one hour", {2026, 3, 29}, {1, 30, 0}, {2026, 3, 29}, {3, 30, 0},
+     120, 1},
+    {"a night across the autumn change", {2026, 10, 24}, {22, 0, 0}, {2026, 10, 25}, {6, 0, 0}, 60, 9},
+    {"a week across the spring change", {2026, 3, 25}, {12, 0, 0}, {2026, 4, 1}, {12, 0, 0}, 120, 167},
+    // The repeated hour: a stamp of 2:50 counts as summer time (the first
+    // pass), so a switch-off at 2:10 of the second pass is 20 minutes on,
+    // not 40 minutes back (which would have asked the clock question).
+    {"inside the repeated hour, first pass to second", {2026, 10, 25}, {2, 50, 0}, {2026, 10, 25}, {2, 10, 0}, 60,
+     1.0 / 3},
+    {"both in the repeated hour's first pass", {2026, 10, 25}, {2, 10, 0}, {2026, 10, 25}, {2, 40, 0}, 120, 0.5},
+    // A stamp in the hour that spring skips (only a clock set by hand gives
+    // one) counts with the offset before the change, winter time.
+    {"a stamp in the skipped hour", {2026, 3, 29}, {2, 30, 0}, {2026, 3, 29}, {4, 0, 0}, 120, 0.5},
+};
+
+TEST(ElapsedHours, AChangeOfTheClocksCountsTheMomentsBetween) {
+  for (const ZoneCase& c : ZoneCases) {
+    SCOPED_TRACE(c.Name);
+    StartWalk({c.Name, c.Stored, c.Stamp, c.ClockDate, c.ClockTime, {}, 0, 0, 0, {}});
+    Script.Zone = Europe;
+    Onoff.Clock.UtcOffsetMinutes = c.ClockOffset;
+    ASSERT_EQ(RunScripted(+[] { Result = ElapsedHoursConfirmed(); }), 0) << PrintableTranscript();
+    EXPECT_TRUE(Near(Real6ToDouble(Result), c.Hours)) << Real6ToDouble(Result);
+    EXPECT_EQ(Script.KeyWaits, 0);
+  }
+}
+
+// Where the offset stays, nothing is added: the very bits of a zone without changes.
+TEST(ElapsedHours, AZoneWithoutChangesGivesTheSameBits) {
+  auto walk = [](std::vector<ZoneChange> zone, int32_t offset) {
+    StartWalk({"", {1993, 12, 23}, {7, 1, 42}, {1994, 1, 24}, {17, 41, 59}, {}, 0, 0, 0, {}});
+    Script.Zone = zone;
+    Onoff.Clock.UtcOffsetMinutes = offset;
+    EXPECT_EQ(RunScripted(+[] { Result = ElapsedHours(); }), 0);
+    return std::vector<uint8_t>(Result.Bytes, Result.Bytes + 6);
+  };
+  std::vector<uint8_t> utc = walk({}, 0);
+  EXPECT_EQ(walk({{0, 540}}, 540), utc);   // Tokyo
+  EXPECT_EQ(walk(Europe, 60), utc);        // a winter day in Europe
+}
+
+// A date and time typed in at the clock check are local time of the zone.
+TEST(ElapsedHours, AClockTypedInTakesTheOffsetOfItsZone) {
+  StartWalk({"", {2026, 10, 25}, {1, 30, 0}, {2026, 10, 24}, {23, 0, 0}, {"N", "10-25-2026", "3.30"}, 0, 0, 0, {}});
+  Script.Zone = Europe;
+  Onoff.Clock.UtcOffsetMinutes = 120;
+  ASSERT_EQ(RunScripted(+[] { Result = ElapsedHoursConfirmed(); }), 0) << PrintableTranscript();
+  EXPECT_TRUE(Near(Real6ToDouble(Result), 3)) << Real6ToDouble(Result);
+}
+
 }  // namespace

@@ -130,6 +130,12 @@ const ParamCase ParamCases[] = {
     {{"on", "<dir>"}, 0},
     {{"On", "<dir>", "third", "fourth"}, 0},
     {{"oFf", "<dir>"}, 0},
+    // A boot script with CR LF line ends: characters 1 to 31 separate words.
+    {{"ON\r", "<dir>\r"}, 0},
+    {{"OFF", "<dir>\r\n"}, 0},
+    {{"ON\t<dir>"}, 0},
+    {{"\rON", "<dir>"}, 0},
+    {{"O\rN", "<dir>"}, 2},
 };
 
 class Parameters : public OnoffRun, public ::testing::WithParamInterface<ParamCase> {};
@@ -137,7 +143,7 @@ class Parameters : public OnoffRun, public ::testing::WithParamInterface<ParamCa
 TEST_P(Parameters, AnyCaseOfOnOrOffAndNothingElse) {
   std::vector<std::string> words = GetParam().Words;
   for (std::string& w : words)
-    if (w == "<dir>") w = Folder.DataPath();
+    if (size_t at = w.find("<dir>"); at != std::string::npos) w.replace(at, 5, Folder.DataPath());
   WritePair(RunningSince8);
   EXPECT_EQ(RunScripted(RunOnoff, words), GetParam().Code);
   if (GetParam().Code == 2) {
@@ -377,6 +383,59 @@ TEST_F(OnoffRun, DamagedStatusShowsFourLineEndsBeforeTheBellOnScreen) {
   EXPECT_EQ(Run("ON"), 3);
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
   EXPECT_EQ(ScreenRow(5), "Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !");
+}
+
+// --- names, and saves that Ctrl-Break cannot break ---
+
+TEST_F(OnoffRun, AFolderNameWithABlankIsOneWord) {
+  std::filesystem::create_directory(Folder / "MY HOURS");
+  WriteFileBytes(Folder / "MY HOURS" / "HOURS.DAT", RecordBytes(OffSince8));
+  WriteFileBytes(Folder / "MY HOURS" / "HOURS.BAK", RecordBytes(OlderRecord));
+  EXPECT_EQ(RunScripted(RunOnoff, {"ON", Folder.DataPath() + "my hours/"}), 0);
+  EXPECT_EQ(ReadFileBytes(Folder / "MY HOURS" / "HOURS.BAK"), RecordBytes(OffSince8));
+}
+
+TEST_F(OnoffRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {
+  // Nested folders that exist, so that a cut name would land in one of them.
+  std::string path = Folder.DataPath();
+  while (path.size() < 250) {
+    path += "sub/";
+    std::filesystem::create_directory(path);
+    WriteFileBytes(path + "HOURS.DAT", RecordBytes(OffSince8));
+    WriteFileBytes(path + "HOURS.BAK", RecordBytes(OlderRecord));
+  }
+  path += "subdirectory/";
+  ASSERT_GT(path.size(), 255u);
+  EXPECT_EQ(RunScripted(RunOnoff, {"ON", path}), 2);
+  EXPECT_EQ(Script.Transcript, "\r\n" + Bell + " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )" +
+                                   Bell + "\r\n");
+  for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path)) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(ReadFileBytes(entry.path()), RecordBytes(entry.path().filename() == "HOURS.DAT" ? OffSince8 : OlderRecord))
+        << entry.path();
+  }
+}
+
+TEST_F(OnoffRun, ACtrlBreakDuringTheSaveIsHeldAndTheRunEndsAsItWould) {
+  for (const char* param : {"ON", "OFF"}) {
+    SCOPED_TRACE(param);
+    Fresh();
+    Script.InterruptAtSave = true;
+    WritePair(std::string(param) == "ON" ? OffSince8 : RunningSince8);
+    EXPECT_EQ(Run(param), 0);
+    EXPECT_NE(Script.Transcript.find("So far I had"), std::string::npos);
+    EXPECT_EQ(Script.Transcript.find("^C"), std::string::npos);
+    EXPECT_EQ(Script.Saves, 1);
+    EXPECT_EQ(Script.SavesEnded, 1);
+    EXPECT_EQ(Bak(), RecordBytes(std::string(param) == "ON" ? OffSince8 : RunningSince8));
+  }
+  // A Ctrl-Break before the save is the break, as always: nothing written.
+  Fresh();
+  WritePair(RunningSince8);
+  Script.InterruptPending = true;
+  EXPECT_EQ(Run("OFF"), 255);
+  EXPECT_EQ(Dat(), RecordBytes(RunningSince8));
+  EXPECT_EQ(Script.Saves, 0);
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ sort >"$work/expected" <<'EOF'
 ./usr/bin/fix_data
 ./usr/bin/new_data
 ./usr/bin/onoff
+./usr/bin/show_data
+./usr/lib/systemd/system/hours-metrics.path
+./usr/lib/systemd/system/hours-metrics.service
+./usr/lib/systemd/system/hours-metrics.timer
 ./usr/lib/systemd/system/hours-onoff.service
 ./usr/lib/systemd/system/hours-sleep.service
 ./usr/lib/systemd/user/hours-onoff.service
@@ -63,6 +67,7 @@ sort >"$work/expected" <<'EOF'
 ./usr/share/man/man1/fix_data.1.gz
 ./usr/share/man/man1/new_data.1.gz
 ./usr/share/man/man1/onoff.1.gz
+./usr/share/man/man1/show_data.1.gz
 EOF
 diff "$work/expected" "$work/files" >/dev/null && pass "package holds exactly the expected files" ||
   fail "package files differ from the expected list: $(diff "$work/expected" "$work/files" | tr '\n' ' ')"
@@ -84,7 +89,7 @@ fi
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 bin="$root/usr/bin"
-for program in onoff fix_data new_data; do
+for program in onoff fix_data new_data show_data; do
   [ -x "$bin/$program" ] || { fail "$program missing or not executable"; continue; }
   readelf -S "$bin/$program" | grep -q '\.symtab' && fail "$program is not stripped" || true
 done
@@ -129,7 +134,7 @@ droot="$work/dpkgroot"
 mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates"
 touch "$droot/var/lib/dpkg/status" "$droot/var/lib/dpkg/available"
 if dpkg --root="$droot" --force-depends --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 &&
-   [ "$(dpkg --root="$droot" -L hours | grep -c '^/usr/bin/')" -eq 3 ] &&
+   [ "$(dpkg --root="$droot" -L hours | grep -c '^/usr/bin/')" -eq 4 ] &&
    dpkg --root="$droot" --log=/dev/null --purge hours >>"$work/dpkg.log" 2>&1 &&
    [ -z "$(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -type d)" ]; then
   pass "dpkg installs and purges the package cleanly"
@@ -261,23 +266,25 @@ pass "manual pages lint clean"
 # --- installing from the build folder, and the units ---------------------------
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install"; }
-for file in bin/onoff bin/fix_data bin/new_data share/man/man1/onoff.1.gz share/man/man1/fix_data.1.gz \
-            share/man/man1/new_data.1.gz lib/systemd/system/hours-onoff.service lib/systemd/system/hours-sleep.service \
+for file in bin/onoff bin/fix_data bin/new_data bin/show_data share/man/man1/onoff.1.gz share/man/man1/fix_data.1.gz \
+            share/man/man1/new_data.1.gz share/man/man1/show_data.1.gz lib/systemd/system/hours-onoff.service \
+            lib/systemd/system/hours-sleep.service lib/systemd/system/hours-metrics.service \
+            lib/systemd/system/hours-metrics.path lib/systemd/system/hours-metrics.timer \
             lib/systemd/user/hours-onoff.service; do
   [ -e "$prefix/$file" ] || fail "cmake --install put no $file"
 done
 # The units name the programs under the prefix of the install that wrote them.
-for name in hours-onoff hours-sleep; do
+for name in hours-onoff hours-sleep hours-metrics; do
   sed "s#$prefix/#/usr/#" "$prefix/lib/systemd/system/$name.service" |
     cmp -s - "$root/usr/lib/systemd/system/$name.service" ||
     fail "the installed $name.service and the packaged one differ beyond the prefix"
 done
 if command -v systemd-analyze >/dev/null; then
   # Documentation= is checked with man, which finds the pages under the prefix.
-  for name in hours-onoff hours-sleep; do
-    report=$(MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/system/$name.service" 2>&1) ||
+  for name in hours-onoff.service hours-sleep.service hours-metrics.service hours-metrics.path hours-metrics.timer; do
+    report=$(MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/system/$name" 2>&1) ||
       report="exit status $? $report"
-    [ -z "$report" ] && pass "systemd-analyze verify: $name.service" || fail "systemd-analyze verify ($name.service): $report"
+    [ -z "$report" ] && pass "systemd-analyze verify: $name" || fail "systemd-analyze verify ($name): $report"
   done
   mkdir -m 700 "$work/runtime"
   report=$(XDG_RUNTIME_DIR="$work/runtime" MANPATH="$prefix/share/man" \

@@ -1,0 +1,107 @@
+#!/bin/bash
+# The hours as metrics, through the real node_exporter: the command of the
+# installed hours-metrics.service (with its folders moved into a scratch
+# folder) writes the metrics file as the textfile collector wants it, and
+# node_exporter, started with only that collector on 127.0.0.1, serves the
+# hours metrics with no textfile scrape error, for a running, a shut-off and
+# a damaged record.
+#
+# Every run of a built program is under `unshare -r` with the clock frozen by
+# faketime's library (preloaded directly) in a private /dev/shm.
+set -euo pipefail
+
+build=$(cd "${1:?usage: metrics_test.sh BUILD_DIR}" && pwd)
+exporter=$(command -v prometheus-node-exporter || true)
+[ -n "$exporter" ] || { echo "FAIL: prometheus-node-exporter is not installed" >&2; exit 1; }
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+[ -f "$faketime_lib" ] || { echo "FAIL: faketime's library is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+exporter_pid=""
+cleanup() {
+  if [ -n "$exporter_pid" ]; then kill "$exporter_pid" 2>/dev/null || true; wait "$exporter_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+data="$work/hours/"
+textfiles="$work/textfile"
+mkdir -p "$data" "$textfiles"
+
+# The service's command, as installed for this build, with its folders and
+# program moved here.
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; exit 1; }
+unit="$prefix/lib/systemd/system/hours-metrics.service"
+command=$(sed -n 's/^ExecStart=\/bin\/sh -c //p' "$unit")
+command=${command#\'}
+command=${command%\'}
+[ -n "$command" ] || { echo "FAIL: no ExecStart in $unit" >&2; exit 1; }
+command=${command//\/var\/lib\/prometheus\/node-exporter/$textfiles}
+command=${command//\/var\/lib\/hours\//$data}
+
+run_in_namespace() {  # WHEN then a command for sh
+  unshare -r -m sh -c 'mount -t tmpfs -o size=1m shm /dev/shm && exec "$@"' sh \
+    env "LD_PRELOAD=$faketime_lib" "FAKETIME=$1" FAKETIME_DONT_FAKE_MONOTONIC=1 sh -c "$2"
+}
+
+# A record of 20 bytes: Status, the stamp, the total in six bytes.
+record() {  # STATUS HOUR MINUTE DAY MONTH YEAR TOTAL_HEX
+  python3 -c 'import struct, sys
+s, h, mi, d, mo, y, t = sys.argv[1:]
+sys.stdout.buffer.write(struct.pack("<BB6h", 1, ord(s), int(h), int(mi), 0, int(d), int(mo), int(y)) + bytes.fromhex(t))' "$@"
+}
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$exporter" --collector.disable-defaults --collector.textfile --collector.textfile.directory="$textfiles" \
+  --web.listen-address="127.0.0.1:$port" >"$work/exporter.log" 2>&1 &
+exporter_pid=$!
+scrape() {
+  python3 -c 'import sys, urllib.request
+print(urllib.request.urlopen("http://127.0.0.1:%s/metrics" % sys.argv[1], timeout=5).read().decode())' "$port"
+}
+for ((i = 0; i < 100; i++)); do scrape >/dev/null 2>&1 && break; sleep 0.05; done
+scrape >/dev/null || { cat "$work/exporter.log" >&2; echo "FAIL: node_exporter does not answer" >&2; exit 1; }
+
+label="{path=\"${data^^}\"}"
+check_case() {  # WHAT WHEN RECORD_ARGS... -- expected lines
+  local what=$1 when=$2
+  shift 2
+  local args=()
+  while [ "$1" != "--" ]; do args+=("$1"); shift; done
+  shift
+  record "${args[@]}" >"${data}HOURS.DAT"
+  run_in_namespace "$when" "$command" 2>"$work/stderr" || true
+  [ -f "$textfiles/hours.prom" ] || { fail "$what: no hours.prom"; return; }
+  [ ! -e "$textfiles/hours.prom.tmp" ] || fail "$what: the temporary file was left"
+  local metrics
+  metrics=$(scrape)
+  grep -qx 'node_textfile_scrape_error 0' <<<"$metrics" || fail "$what: node_exporter reports a scrape error"
+  local line ok=1
+  for line in "$@"; do
+    grep -qxF "$line" <<<"$metrics" || { fail "$what: no line '$line'"; ok=0; }
+  done
+  [ $ok = 1 ] && pass "$what: node_exporter serves the hours"
+}
+
+# Running since 8:00 on 1-5-2026 with 12.5 hours (84 00 00 00 00 48), read at 10:30.
+check_case "running" '2026-01-05 10:30:00' a 8 0 5 1 2026 840000000048 -- \
+  "hours_record_valid$label 1" "hours_running$label 1" "hours_worked_seconds$label 45000" \
+  "hours_session_seconds$label 9000" "hours_clock_behind_stamp$label 0" \
+  "hours_stamp_timestamp_seconds$label 1.7676e+09" \
+  '# TYPE hours_worked_seconds gauge'
+# Shut off since 17:45 on 1-5-2026.
+check_case "shut off" '2026-01-06 07:00:00' l 17 45 5 1 2026 840000000048 -- \
+  "hours_record_valid$label 1" "hours_running$label 0" "hours_worked_seconds$label 45000"
+# A damaged Status: the file still tells, and says so.
+check_case "damaged" '2026-01-06 07:00:00' A 17 45 5 1 2026 840000000048 -- "hours_record_valid$label 0"
+grep -q 'neither "a" (running) nor "l"' "$work/stderr" || fail "damaged: show_data told nothing on standard error"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "metrics test passed"
