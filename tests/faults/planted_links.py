@@ -11,7 +11,8 @@ message and code 2, at HOURS.BAK the stop of onoff's save at the erase (5
 at 0000:0020) and of new_data at the create (5 at 0000:0042); fix_data and
 show_data never touch HOURS.BAK. The file it points to is never touched,
 and the link stays. The same user's link in that user's own folder (0755)
-is followed: the person's own link goes on working for root's runs too.
+is followed: the person's own link goes on working, for the person's runs
+(as uid 65534, in a user namespace of that user) and for root's.
 Needs root (to make files as another user, outside the user namespace).
 
 own: the run's own link in a folder of its own (0755) is followed: a save
