@@ -99,6 +99,9 @@ class Build:
         self.onoff = os.path.join(self.dir, "onoff", "onoff")
         self.fix_data = os.path.join(self.dir, "fix_data", "fix_data")
         self.new_data = os.path.join(self.dir, "new_data", "new_data")
+        self.show_data = os.path.join(self.dir, "show_data", "show_data")  # None in a build without it
+        if not os.access(self.show_data, os.X_OK):
+            self.show_data = None
         self.access = "#"
         cache = os.path.join(self.dir, "CMakeCache.txt")
         if os.path.exists(cache):
@@ -201,6 +204,27 @@ def run_program(argv, cwd, stdin=b"", strace=None, mount_script=None, timeout=60
             trace = f.read()
         os.unlink(log)
     return Result(code, out, err, trace, time.monotonic() - start)
+
+
+def program_command(argv, clock=CLOCK, before_exec="", environment=()):
+    """The command of run_program for a run that the caller starts itself:
+    `unshare -rm`, a private /dev/shm, faketime's library in front of the
+    program with the clock at `clock`, the words of `environment` ("TZ=UTC")
+    added to its environment; before_exec is shell text run in the namespace
+    just before the program starts (a wait for a start signal)."""
+    command = ["env", "LD_PRELOAD=" + FAKETIME_LIBRARY, "FAKETIME=" + clock,
+               "FAKETIME_DONT_FAKE_MONOTONIC=1"] + list(environment) + list(argv)
+    script = "mount -t tmpfs -o size=1m hours-shm /dev/shm\n" + before_exec + '\nexec "$@"'
+    return ["unshare", "-rm", "sh", "-ec", script, "sh"] + command
+
+
+def start_program(argv, cwd, clock=CLOCK, before_exec="", environment=(), **popen):
+    """Starts a run of program_command and gives its Popen: the caller feeds
+    its input and collects its end (stdin, stdout, stderr as Popen takes them)."""
+    env = sanitizer_environment(os.environ, False)
+    for name in ("LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED"):
+        env.pop(name, None)
+    return subprocess.Popen(program_command(argv, clock, before_exec, environment), cwd=cwd, env=env, **popen)
 
 
 # --- the file pair -------------------------------------------------------

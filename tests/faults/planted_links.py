@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""Symbolic links at HOURS.DAT and HOURS.BAK, pointing to a file outside the
+folder, through onoff ON (on a record of a computer shut off, so that it
+saves), onoff OFF (on a running one), fix_data (the access key, Enter at the
+fields, "+1000" for the total, Enter), new_data (Y) and show_data.
+
+planted: a link made by another user (uid 65534) in a folder that other
+users may write to (modes 0777 and 1777; and 0775, group-writable, of that
+user) is refused, for the run of root: at HOURS.DAT the invalid-path
+message and code 2, at HOURS.BAK the stop of onoff's save at the erase (5
+at 0000:0020) and of new_data at the create (5 at 0000:0042); fix_data and
+show_data never touch HOURS.BAK. The file it points to is never touched,
+and the link stays. The same user's link in that user's own folder (0755)
+is followed: the person's own link goes on working, for the person's runs
+(as uid 65534, in a user namespace of that user) and for root's.
+Needs root (to make files as another user, outside the user namespace).
+
+own: the run's own link in a folder of its own (0755) is followed: a save
+of onoff renames the link at HOURS.DAT to HOURS.BAK and writes a new
+HOURS.DAT (the file pointed to keeps the old record), or erases the link at
+HOURS.BAK (never what it points to); fix_data writes through the link at
+HOURS.DAT, new_data through both; show_data reads through it.
+
+race: a preloaded shim (tests/shims/plant_link_after_rename.c) puts a link
+at HOURS.DAT right after the save has renamed HOURS.DAT to HOURS.BAK, to a
+file outside (or to a name outside that does not exist yet): the create
+that follows refuses it (5 at 0000:0022), nothing outside is written or
+created, HOURS.BAK holds the old record.
+
+Usage: planted_links.py BUILD_DIR planted|own|race
+(HOURS_SHIMS: the folder of the built shim, when not BUILD_DIR/tests/shims)
+"""
+
+import os
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import faultlib as F  # noqa: E402
+
+NOBODY = 65534
+RUNNING = F.record("a", 7, 0, 0, 5, 1, 2026, 10)
+SHUT_OFF = F.record("l", 6, 0, 0, 5, 1, 2026, 10)
+OTHER = F.record("l", 5, 0, 0, 4, 1, 2026, 3)  # the record of the name without the link
+FRESH = F.record("a", *F.CLOCK_STAMP, 0)
+PROGRAMS = ["onoff ON", "onoff OFF", "fix_data", "new_data", "show_data"]
+SKIP = 77
+
+
+def command(build, program):
+    return {
+        "onoff ON": ([build.onoff, "ON", "d/"], b""),
+        "onoff OFF": ([build.onoff, "OFF", "d/"], b""),
+        "fix_data": ([build.fix_data, "d/"], build.access.encode() + b"\n" * 7 + b"+1000\n\n"),
+        "new_data": ([build.new_data, "d/"], b"Y"),
+        "show_data": ([build.show_data, "--json", "d/"], b""),
+    }[program]
+
+
+def loaded(program):
+    """The record a program is given at the name it loads."""
+    return SHUT_OFF if program == "onoff ON" else RUNNING
+
+
+def saved(program, content):
+    """What a program alone saves over content, the record it loaded."""
+    if program == "onoff ON":
+        return F.record("a", *F.CLOCK_STAMP, 10)
+    if program == "onoff OFF":
+        return F.record("l", *F.CLOCK_STAMP, 11)
+    if program == "fix_data":
+        return content[:14] + F.real6(F.real6_value(content[14:]) + 1000)
+    return FRESH
+
+
+def state(folder, outside_file):
+    """(what is at HOURS.DAT, at HOURS.BAK, the outside file): a record, or
+    "link" for a link to the outside file, or a description."""
+    def at(path):
+        if os.path.islink(path):
+            return "link" if os.readlink(path) == outside_file else "link to " + os.readlink(path)
+        return F.read_or_none(path)
+    return at(os.path.join(folder, "HOURS.DAT")), at(os.path.join(folder, "HOURS.BAK")), F.read_or_none(outside_file)
+
+
+def show(s):
+    return tuple(x if isinstance(x, str) else F.describe(x) for x in s)
+
+
+def expected(where, followed, program):
+    """(exit code, end of the output, state after) for a link at `where`
+    pointing to the outside file, which holds the loaded record when the link
+    is at HOURS.DAT and OTHER when it is at HOURS.BAK."""
+    record = loaded(program)
+    if where == "HOURS.DAT":
+        start = ("link", OTHER, record)
+        if not followed:
+            if program == "show_data":
+                return 2, b"HOURS.DAT cannot be opened", start
+            return 2, F.SHORT_INVALID_PATH if program == "new_data" else F.LONG_INVALID_PATH, start
+        if program in ("onoff ON", "onoff OFF"):
+            return 0, b"hours of work.", (saved(program, record), "link", record)  # the link became HOURS.BAK
+        if program == "fix_data":
+            return 0, None, ("link", OTHER, saved(program, record))
+        if program == "new_data":
+            return 0, None, ("link", FRESH, FRESH)
+        return 0, b'"status": "running"', start
+    start = (record, "link", OTHER)
+    if program in ("fix_data", "show_data"):
+        return 0, None, (saved(program, record) if program == "fix_data" else record, "link", OTHER)
+    if not followed:
+        if program == "new_data":
+            return 5, b"Runtime error 005 at 0000:0042.", (FRESH, "link", OTHER)
+        return 5, b"Runtime error 005 at 0000:0020.", start
+    if program == "new_data":
+        return 0, None, (FRESH, "link", FRESH)
+    return 0, b"hours of work.", (saved(program, record), record, OTHER)  # the link was erased
+
+
+# The folders tried: (name, mode, folder of uid 65534, link by uid 65534,
+# run as uid 65534, followed, the programs). Root's run in the folder of
+# uid 65534 tries only the programs that write into files already there: the
+# test's user namespace gives its root no rights over the folder of a user
+# outside its map (the real root has them), so a save could not rename there.
+ALL = PROGRAMS
+NOT_INTO_FOLDER = ["fix_data", "new_data", "show_data"]
+PLANTED = [
+    ("planted by another user in a folder 0777 of root", 0o777, False, True, False, False, ALL),
+    ("planted by another user in a folder 1777 of root", 0o1777, False, True, False, False, ALL),
+    ("the folder owner's link, the folder 0775 (group-writable)", 0o775, True, True, False, False, ALL),
+    ("a user's own link in the user's folder 0755, run by root", 0o755, True, True, False, True, NOT_INTO_FOLDER),
+    ("a user's own link in the user's folder 0755, run by the user", 0o755, True, True, True, True, ALL),
+]
+OWN = [("the run's own link in its own folder 0755", 0o755, False, False, False, True, ALL)]
+
+
+def nobody(argv):
+    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"] + argv
+
+
+def run(argv, cwd, keys, as_nobody):
+    """run_program, or the same run started as uid 65534 (in a user
+    namespace of that user)."""
+    if not as_nobody:
+        return F.run_program(argv, cwd=cwd, stdin=keys, timeout=20)
+    env = F.sanitizer_environment(os.environ, False)
+    for name in ("LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED"):
+        env.pop(name, None)
+    try:
+        p = subprocess.run(nobody(F.program_command(argv)), cwd=cwd, input=keys, capture_output=True, env=env,
+                           timeout=20)
+        return F.Result(p.returncode, p.stdout, p.stderr)
+    except subprocess.TimeoutExpired as e:
+        return F.Result("timeout", e.stdout or b"", e.stderr or b"")
+
+
+def run_case(build, work, where, setting, program):
+    """One link at `where` pointing outside; returns (name, problems, outcome)."""
+    title, mode, folder_of_nobody, by_nobody, as_nobody, followed, _ = setting
+    name = "%s at %s, %s" % (title, where, program)
+    root = F.scratch_in(work, name)
+    os.chmod(root, 0o755)
+    folder, outside = os.path.join(root, "d"), os.path.join(root, "outside")
+    os.makedirs(folder)
+    os.makedirs(outside)
+    outside_file = os.path.join(outside, "victim")
+    record = loaded(program)
+    other = "HOURS.BAK" if where == "HOURS.DAT" else "HOURS.DAT"
+    first = record if where == "HOURS.DAT" else OTHER  # what the outside file holds
+    with open(outside_file, "wb") as f:
+        f.write(first)
+    with open(os.path.join(folder, other), "wb") as f:
+        f.write(OTHER if where == "HOURS.DAT" else record)
+    owned = [folder, os.path.join(folder, other), outside, outside_file] if as_nobody else [folder]
+    if folder_of_nobody:
+        for path in owned:
+            os.chown(path, NOBODY, NOBODY)
+    os.chmod(folder, mode)
+    link = os.path.join(folder, where)
+    if by_nobody:
+        subprocess.run(nobody(["ln", "-s", outside_file, link]), check=True)
+    else:
+        os.symlink(outside_file, link)
+    outside_stat = os.stat(outside_file)
+    code, ending, after = expected(where, followed, program)
+    argv, keys = command(build, program)
+    result = run(argv, root, keys, as_nobody)
+    problems = []
+    out = result.stderr if program == "show_data" and code else result.stdout
+    if result.code != code:
+        problems.append("exit %r, expected %d: %r %r" % (result.code, code, result.stdout[-200:], result.stderr[-200:]))
+    elif ending and ending not in (out if program == "show_data" else out[-200:]):
+        problems.append("the output ends %r, expected %r" % (out[-200:], ending))
+    now = state(folder, outside_file)
+    if now != after:
+        problems.append("DAT, BAK, outside file are %s; expected %s" % (show(now), show(after)))
+    if after[2] == first and os.stat(outside_file).st_mtime_ns != outside_stat.st_mtime_ns:
+        problems.append("the outside file was written to")
+    extra = sorted(set(os.listdir(folder)) - {"HOURS.DAT", "HOURS.BAK"})
+    if extra:
+        problems.append("files left in the folder: %s" % extra)
+    F.remove(root)
+    return name, problems, "%s %s at %s: exit %r" % ("followed" if followed else "refused", program, where,
+                                                    result.code)
+
+
+def links(build, work, settings):
+    programs = [p for p in PROGRAMS if p != "show_data" or build.show_data]
+    cases = [(w, s, p) for s in settings for w in ("HOURS.DAT", "HOURS.BAK") for p in s[6] if p in programs]
+    return F.parallel(lambda c: run_case(build, work, *c), cases)
+
+
+def race(build, work):
+    # HOURS_SHIMS: the folder of the built shims, for a build of the programs without them.
+    shims = os.environ.get("HOURS_SHIMS", os.path.join(build.dir, "tests", "shims"))
+    shim = os.path.join(shims, "plant_link_after_rename.so")
+    if not os.path.exists(shim):
+        sys.exit("not built: %s" % shim)
+    results = []
+    for program in ("onoff ON", "onoff OFF"):
+        for target in ("a file", "a name that does not exist"):
+            name = "link planted after the rename to %s, %s" % (target, program)
+            root = F.scratch_in(work, name)
+            folder, outside = os.path.join(root, "d"), os.path.join(root, "outside")
+            os.makedirs(outside)
+            record = loaded(program)
+            F.write_pair(folder, record, OTHER)
+            outside_file = os.path.join(outside, "victim")
+            if target == "a file":
+                with open(outside_file, "wb") as f:
+                    f.write(b"not to be written")
+            argv, keys = command(build, program)
+            env = ["PLANT_LINK_TARGET=" + outside_file, "LD_PRELOAD=%s:%s" % (F.FAKETIME_LIBRARY, shim)]
+            p = F.start_program(argv, root, environment=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                out, err = p.communicate(timeout=20)
+                result = F.Result(p.returncode, out, err)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                out, err = p.communicate()
+                result = F.Result("timeout", out, err)
+            problems = []
+            if result.code != 5 or not result.stdout.endswith(b"Runtime error 005 at 0000:0022.\r\n"):
+                problems.append("exit %r, expected the stop 5 at 0000:0022: %r %r" % (
+                    result.code, result.stdout[-120:], result.stderr[-200:]))
+            if result.stderr.strip():
+                problems.append("standard error: %r" % result.stderr[-200:])
+            want_outside = b"not to be written" if target == "a file" else None
+            now = state(folder, outside_file)
+            if now != ("link", record, want_outside):
+                problems.append("DAT, BAK, outside file are %s; expected the planted link, the old record, %s" % (
+                    show(now), "the file as it was" if want_outside else "no file"))
+            results.append((name, problems, "exit %r" % (result.code,)))
+            F.remove(root)
+    return results
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ("planted", "own", "race"):
+        sys.exit(__doc__)
+    build = F.Build(sys.argv[1])
+    mode = sys.argv[2]
+    if mode == "planted" and os.geteuid() != 0:
+        print("SKIP: links made by another user need root (the links are made as uid %d outside the "
+              "user namespace); not root here" % NOBODY)
+        return SKIP
+    work = F.scratch("hours-links-")
+    os.chmod(work, 0o755)  # uid 65534 must reach the folders inside
+    tally = F.Tally("links, " + mode)
+    try:
+        results = race(build, work) if mode == "race" else links(build, work, PLANTED if mode == "planted" else OWN)
+        for name, problems, outcome in results:
+            tally.add(name, problems, outcome)
+    finally:
+        F.remove(work)
+    return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,702 @@
+#!/usr/bin/env python3
+"""Runs of the programs at once on one pair.
+
+loop: rounds of eight runs started at the same moment on one pair (they wait
+for one signal in the namespace, right before the program starts): onoff ON
+and OFF, fix_data adding 1000 hours (the access key, Enter at seven fields,
+"+1000", Enter at the question, from a pipe), new_data answering Y (every
+fourth round), show_data --json. The clock is frozen per round, one hour
+later each round, so every count is a whole number of hours and exact.
+
+After every round:
+- the folder holds HOURS.DAT and HOURS.BAK and nothing else, both regular
+  files of 20 bytes: a state that one run can leave;
+- every run ended with a code it may give: 0, 4 (OFF on a record of a
+  computer shut off), or 6 with its message ("in use" after 10 s of waiting,
+  "changed meanwhile" for fix_data, which lets the lock go while it edits);
+  no run-time stop, no hang;
+- the runs are as if they had run one after another: the runs that ended
+  with 0, and the OFF runs that ended with 4 (they read the record too), can
+  be put in one order in which each run found the record that the one before
+  it left, reported just what a run alone reports on that record (which
+  report, the stamp, the hours added, the total; the record fix_data showed;
+  what show_data read) and saved just what a run alone saves, and that order
+  ends with the pair as found. So every switch and edit that a run reported
+  done is in the pair's history: the last one in HOURS.DAT, the save before
+  it in HOURS.BAK, every earlier one loaded by a later run of the order,
+  which carried it on (its hours stay in the total); only a new_data, which
+  starts afresh, drops what came before it.
+- a fix_data that ended with "changed meanwhile" met a round in which
+  another run did change the record.
+A round that fails is reported and the pair is set afresh, so that every
+round is a trial of its own. HOURS_PAIR_ROUNDS rounds (30) over
+HOURS_PAIR_LANES pairs side by side (6), HOURS_PAIR_SEED (1).
+
+waiting: a person who answers slowly (keys from a FIFO) holds no other run
+up, and nothing is lost either way round: fix_data editing while onoff OFF
+records a switch (fix_data then ends with 6, "changed meanwhile", HOURS.DAT
+keeps the switch), fix_data saving before a later onoff (which counts on
+from the edit), onoff OFF at the clock question while another onoff records
+a switch (6, nothing written), onoff ON at the clock question (it saves
+nothing in any case, so it ends as alone), new_data at its question; the
+runs without a keyboard (stdin /dev/null) beside the person end within a
+moment. And a lock kept by a stuck run: every program gives up after 10 s
+with "in use" and 6, nothing written; under a shared lock show_data reads.
+
+run_rounds() takes the programs and a runner, so another platform's build
+can be driven through the same rounds.
+
+Usage: runs_at_once.py BUILD_DIR loop|waiting
+"""
+
+import datetime
+import fcntl
+import json
+import os
+import random
+import re
+import select
+import shlex
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import faultlib as F  # noqa: E402
+
+BASE = datetime.datetime(2026, 1, 5, 8, 0, 0)
+FIX_ADDS = 1000  # hours that every fix_data of the loop adds
+BUSY = b"\x07 HOURS.DAT is in use by another program !!!  Nothing was saved.\x07"
+FIX_MESSAGE = b"\x07Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !\x07"
+PAIR_NAMES = ["HOURS.BAK", "HOURS.DAT"]
+
+
+# --- records and the model of one run -------------------------------------
+
+def stamp_of(moment):
+    return (moment.hour, moment.minute, moment.second, moment.day, moment.month, moment.year)
+
+
+def clock_text(moment):
+    return moment.strftime("%Y-%m-%d %H:%M:%S")
+
+
+def decode(content):
+    _, status, h, mi, s, d, mo, y = struct.unpack("<BB6h", content[:14])
+    return chr(status), (h, mi, s, d, mo, y), F.real6_value(content[14:20])
+
+
+def figure(hours):
+    """The total as the programs show it, for the whole hours of these runs."""
+    return "%.1f" % hours
+
+
+def phrase(hours):
+    """The sentence of a whole number of hours; none for 0."""
+    if hours >= 2:
+        return "That's actually %d hours " % hours
+    return "That is only 1 hour " if hours == 1 else None
+
+
+def model(kind, state, moment):
+    """What a run alone on the pair `state` (HOURS.DAT, HOURS.BAK) reports, and
+    the pair it leaves."""
+    dat, bak = state
+    status, stamp, total = decode(dat)
+    if kind in ("ON", "OFF"):
+        then = datetime.datetime(stamp[5], stamp[4], stamp[3], *stamp[:3])
+        date = None if then.date() == moment.date() else (stamp[4], stamp[3], stamp[5])
+        if status == "a":
+            hours = (moment - then).total_seconds() / 3600
+            report = ("still" if kind == "ON" else "off", stamp[:3], date, phrase(hours), figure(total + hours))
+            if kind == "ON":
+                return report, state
+            return report, (F.record("l", *stamp_of(moment), total + hours), dat)
+        if kind == "ON":
+            return ("was off", stamp[:3], date, None, figure(total)), (F.record("a", *stamp_of(moment), total), dat)
+        return ("exit 4",), state
+    if kind == "fix":
+        return ("shown", status, stamp, figure(total)), (F.record(status, *stamp, total + FIX_ADDS), bak)
+    if kind == "new":
+        fresh = F.record("a", *stamp_of(moment), 0)
+        return ("created",), (fresh, fresh)
+    return ("read", status, stamp, total), state  # show
+
+
+# --- what a run reported --------------------------------------------------
+
+SINCE = rb"(?:(\d+)-(\d+)-(\d+), )?(\d+):(\d\d)\.(\d\d)"
+REPORTS = [
+    ("still", re.compile(rb"\r\nThis computer has been working since " + SINCE + rb" already\.\r\n")),
+    ("off", re.compile(rb"\r\nThe computer has been working since " + SINCE + rb"\.\r\n")),
+    ("was off", re.compile(rb"\r\nThe computer has been turned off at (\d+):(\d\d)\.(\d\d)"
+                           rb"(?: on (\d+)-(\d+)-(\d+))?\.\r\n")),
+]
+SENTENCE = re.compile(rb"\r\n(That's actually \d+ hours? |That is only \d+ hours? )(?:and \d+ minutes? )?!\r\n")
+CLOSING = re.compile(rb"\r\nSo far I had(-?\d+\.\d) hours of work\.\r\n\r\n$")
+SHOWN = re.compile(rb"  Status             : (.?)\r\n  time               : (-?\d+):(-?\d+)\.(-?\d+)\r\n"
+                   rb"  date               : (-?\d+)-(-?\d+)-(-?\d+)\r\n  total working hours: (\S+)\r\n")
+
+
+def numbers(groups):
+    return tuple(int(g) for g in groups)
+
+
+def observed(kind, result):
+    """The report of a run that ended with 0 (or 4), in the model's terms, or
+    None when it is none that a run gives."""
+    out = result.stdout
+    if kind in ("ON", "OFF"):
+        if result.code == 4:
+            return ("exit 4",) if out.rstrip(b"\r\n").endswith(FIX_MESSAGE) else None
+        closing = CLOSING.search(out)
+        sentence = SENTENCE.search(out)
+        for name, pattern in REPORTS:
+            m = pattern.search(out)
+            if m and closing:
+                g = m.groups()
+                if name == "was off":
+                    time_of_day, date = numbers(g[:3]), numbers(g[3:]) if g[3] else None
+                else:
+                    time_of_day, date = numbers(g[3:]), numbers(g[:3]) if g[0] else None
+                return (name, time_of_day, date, sentence.group(1).decode() if sentence else None,
+                        closing.group(1).decode())
+        return None
+    if kind == "fix":
+        m = SHOWN.search(out)
+        if not m:
+            return None
+        g = m.groups()
+        h, mi, s, mo, d, y = numbers(g[1:7])
+        return ("shown", g[0].decode(), (h, mi, s, d, mo, y), g[7].decode())
+    if kind == "new":
+        return ("created",) if out.endswith(b"(Y/N) Y\r\n") else None
+    try:
+        facts = json.loads(out)
+        st = facts["stamp"]
+        status = {"running": "a", "off": "l"}[facts["status"]]
+        return ("read", status, (st["hour"], st["minute"], st["second"], st["day"], st["month"], st["year"]),
+                float(facts["total_hours"]))
+    except (ValueError, KeyError, TypeError):
+        return None
+
+
+def one_order(runs, start, found, moment):
+    """An order of runs (kind, report) in which each reports what the model
+    gives on the pair the one before left, ending with the pair found; None
+    when there is none."""
+    failed = set()
+
+    def search(left, state, order):
+        if not left:
+            return order if state == found else None
+        if (left, state) in failed:
+            return None
+        for i in left:
+            kind, report = runs[i]
+            expected, after = model(kind, state, moment)
+            if expected == report:
+                done = search(left - {i}, after, order + [i])
+                if done is not None:
+                    return done
+        failed.add((left, state))
+        return None
+
+    return search(frozenset(range(len(runs))), start, [])
+
+
+# --- the rounds -------------------------------------------------------------
+
+def plan_round(rng, k, have_show):
+    kinds = ["ON", "ON", "OFF", "OFF", "OFF", "fix", "show" if have_show else "ON",
+             "new" if k % 4 == 3 else rng.choice(["ON", "OFF"])]
+    rng.shuffle(kinds)
+    return kinds
+
+
+def command(kind, programs, access):
+    """(argv, keys) of a run; DataPath "d/" is relative to the pair's folder."""
+    if kind in ("ON", "OFF"):
+        return [programs["onoff"], kind, "d/"], b""
+    if kind == "fix":
+        return [programs["fix_data"], "d/"], access.encode() + b"\n" * 7 + b"+%d\n\n" % FIX_ADDS
+    if kind == "new":
+        return [programs["new_data"], "d/"], b"Y"
+    return [programs["show_data"], "--json", "d/"], b""
+
+
+def pair_now(folder):
+    """The pair as found, or the problems of the folder."""
+    problems = []
+    names = sorted(os.listdir(folder))
+    if names != PAIR_NAMES:
+        problems.append("the folder holds %s" % names)
+    contents = []
+    for name in PAIR_NAMES:
+        path = os.path.join(folder, name)
+        content = F.read_or_none(path) if os.path.isfile(path) and not os.path.islink(path) else None
+        if content is None or len(content) != 20:
+            problems.append("%s is %s" % (name, F.describe(content)))
+        contents.append(content)
+    return (contents[1], contents[0]), problems
+
+
+def check_round(kinds, results, before, folder, moment):
+    problems = []
+    after, pair_problems = pair_now(folder)
+    problems += pair_problems
+    runs, wrote = [], False
+    for i, (kind, result) in enumerate(zip(kinds, results)):
+        name = "run %d (%s)" % (i, kind)
+        out = result.stdout
+        if result.code == "timeout":
+            problems.append("%s did not end" % name)
+            continue
+        if result.stop_number() is not None:
+            problems.append("%s: run-time stop, %r" % (name, out[-80:]))
+            continue
+        if result.code == 6:
+            busy = out.rstrip(b"\r\n").endswith(BUSY) or (kind == "show" and b"in use" in result.stderr)
+            changed = kind == "fix" and out.rstrip(b"\r\n").endswith(F.CHANGED_MEANWHILE)
+            if not (busy or changed):
+                problems.append("%s: exit 6 without its message: %r" % (name, out[-120:]))
+            continue
+        if result.code not in ((0, 4) if kind == "OFF" else (0,)):
+            problems.append("%s: exit %r, %r %r" % (name, result.code, out[-160:], result.stderr[-160:]))
+            continue
+        if result.stderr.strip():
+            problems.append("%s: standard error %r" % (name, result.stderr[-160:]))
+        report = observed(kind, result)
+        if report is None:
+            problems.append("%s: exit %d with a report no run gives: %r" % (name, result.code, out[-300:]))
+            continue
+        runs.append((kind, report))
+        wrote = wrote or (kind in ("ON", "OFF", "fix", "new") and report[0] in ("off", "was off", "shown", "created"))
+    for kind, result in zip(kinds, results):
+        changed = kind == "fix" and result.code == 6 and F.CHANGED_MEANWHILE in result.stdout
+        if changed and not wrote:
+            problems.append("fix_data found the record changed, but no other run of the round saved")
+    if not problems and one_order(runs, before, after, moment) is None:
+        problems.append("no order of the runs explains what they reported and the pair left:")
+        problems.append("  before: DAT %s, BAK %s" % (F.describe(before[0]), F.describe(before[1])))
+        for kind, report in runs:
+            problems.append("  %s reported %s" % (kind, report))
+        problems.append("  after: DAT %s, BAK %s" % (F.describe(after[0]), F.describe(after[1])))
+    return problems
+
+
+def outcome_name(kind, result):
+    what = {"ON": "onoff ON", "OFF": "onoff OFF", "fix": "fix_data", "new": "new_data", "show": "show_data"}[kind]
+    text = "%s exit %s" % (what, result.code)
+    if result.code == 6:
+        text += " (changed meanwhile)" if F.CHANGED_MEANWHILE in result.stdout else " (in use)"
+    elif kind in ("ON", "OFF") and result.code == 0:
+        report = observed(kind, result)
+        text += ", %s" % {"still": "running already", "off": "switched off", "was off": "switched on"}.get(
+            report[0] if report else None, "?")
+    return text
+
+
+def run_rounds(programs, runner, rounds, lanes, work, seed, access, tally):
+    """rounds rounds, spread over lanes pairs that run side by side. programs
+    names onoff, fix_data, new_data and show_data (None: left out); runner(
+    commands, cwd, clock text) starts every (argv, keys) of commands at one
+    moment in cwd and gives their Results."""
+    have_show = programs.get("show_data") is not None
+
+    def lane(n):
+        rng = random.Random("%s-%d" % (seed, n))
+        root = os.path.join(work, "lane%d" % n)
+        folder = os.path.join(root, "d")
+        fresh = F.record("a", *stamp_of(BASE), 0)
+        F.write_pair(folder, fresh, fresh)
+        reports = []
+        for k in range(1, (rounds - n + lanes - 1) // lanes + 1):
+            moment = BASE + datetime.timedelta(hours=k)
+            kinds = plan_round(rng, k, have_show)
+            before, _ = pair_now(folder)
+            results = runner([command(kind, programs, access) for kind in kinds], root, clock_text(moment))
+            problems = check_round(kinds, results, before, folder, moment)
+            reports.append(("lane %d round %d (%s)" % (n, k, " ".join(kinds)), problems,
+                            [outcome_name(kind, r) for kind, r in zip(kinds, results)]))
+            if problems:
+                F.remove(folder)
+                fresh = F.record("a", *stamp_of(moment), 0)
+                F.write_pair(folder, fresh, fresh)
+        return reports
+
+    for reports in F.parallel(lane, range(lanes), workers=lanes):
+        for name, problems, outcomes in reports:
+            tally.add(name, problems)
+            for o in outcomes:
+                tally.outcomes[o] = tally.outcomes.get(o, 0) + 1
+
+
+def start_together(commands, cwd, clock, timeout=60):
+    """The Linux runner: every run waits in its namespace, right before its
+    program starts, for one line on a FIFO; the lines go out when all wait."""
+    go, ready = os.path.join(cwd, "go"), os.path.join(cwd, "ready")
+    os.mkfifo(go)
+    os.mkfifo(ready)
+    go_fd = os.open(go, os.O_RDWR)
+    ready_fd = os.open(ready, os.O_RDWR | os.O_NONBLOCK)
+    wait = "printf r >>%s; read -r go <%s" % (shlex.quote(ready), shlex.quote(go))
+    runs = []
+    try:
+        for argv, keys in commands:
+            out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
+            p = F.start_program(argv, cwd, clock, before_exec=wait, environment=["TZ=UTC"],
+                                stdin=subprocess.PIPE, stdout=out, stderr=err)
+            try:
+                p.stdin.write(keys)
+                p.stdin.close()
+            except BrokenPipeError:
+                pass
+            runs.append((p, out, err))
+        waiting, deadline = 0, time.monotonic() + 30
+        while waiting < len(runs) and time.monotonic() < deadline:
+            if select.select([ready_fd], [], [], 0.1)[0]:
+                waiting += len(os.read(ready_fd, 64))
+            elif any(p.poll() is not None for p, _, _ in runs):
+                break
+        os.write(go_fd, b"\n" * len(runs))
+        start = time.monotonic()
+        results = []
+        for p, out, err in runs:
+            try:
+                code = p.wait(timeout=max(0.1, start + timeout - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+                code = "timeout"
+            seconds = time.monotonic() - start
+            out.seek(0)
+            err.seek(0)
+            results.append(F.Result(code, out.read(), err.read(), seconds=seconds))
+            out.close()
+            err.close()
+        return results
+    finally:
+        os.close(go_fd)
+        os.close(ready_fd)
+        os.unlink(go)
+        os.unlink(ready)
+
+
+def loop(build):
+    rounds = int(os.environ.get("HOURS_PAIR_ROUNDS", "30"))
+    lanes = max(1, min(rounds, int(os.environ.get("HOURS_PAIR_LANES", "6"))))
+    seed = os.environ.get("HOURS_PAIR_SEED", "1")
+    programs = {"onoff": build.onoff, "fix_data": build.fix_data, "new_data": build.new_data,
+                "show_data": build.show_data}
+    if build.show_data is None:
+        print("note: no show_data in this build: its runs are onoff ON")
+    work = F.scratch("hours-runs-at-once-")
+    tally = F.Tally("runs at once, %d rounds of 8 runs on %d pairs (seed %s)" % (rounds, lanes, seed))
+    start = time.monotonic()
+    try:
+        run_rounds(programs, start_together, rounds, lanes, work, seed, build.access, tally)
+    finally:
+        F.remove(work)
+    print("  %.1f s" % (time.monotonic() - start))
+    return tally.finish()
+
+
+# --- a person who answers slowly ------------------------------------------
+
+class PersonRun:
+    """A run whose keys come from a FIFO, typed when the test says, with its
+    output read as it comes."""
+
+    def __init__(self, argv, cwd, clock):
+        self.keys_path = os.path.join(cwd, "keys")
+        os.mkfifo(self.keys_path)
+        self.keys = os.open(self.keys_path, os.O_RDWR)  # never waits, and keeps the FIFO open for the run
+        with open(self.keys_path, "rb") as stdin:
+            self.process = F.start_program(argv, cwd, clock, environment=["TZ=UTC"], stdin=stdin,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.start = time.monotonic()
+        self.out, self.err = bytearray(), bytearray()
+        self.readers = [threading.Thread(target=self._read, args=(f, b), daemon=True)
+                        for f, b in ((self.process.stdout, self.out), (self.process.stderr, self.err))]
+        for r in self.readers:
+            r.start()
+
+    @staticmethod
+    def _read(stream, into):
+        for chunk in iter(lambda: stream.read1(4096), b""):
+            into += chunk
+
+    def type(self, keys):
+        os.write(self.keys, keys)
+
+    def wait_for(self, text, seconds=10):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if text in self.out:
+                return True
+            if self.process.poll() is not None:
+                time.sleep(0.05)
+                return text in self.out
+            time.sleep(0.01)
+        return False
+
+    def finish(self, seconds=20):
+        try:
+            code = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            code = "timeout"
+        for r in self.readers:
+            r.join(5)
+        os.close(self.keys)
+        os.unlink(self.keys_path)
+        return F.Result(code, bytes(self.out), bytes(self.err), seconds=time.monotonic() - self.start)
+
+
+def boot_run(argv, cwd, clock):
+    """A run without a keyboard, as from a boot or sleep unit."""
+    return F.run_program(argv, cwd=cwd, stdin_file=os.devnull, clock=clock, timeout=30)
+
+
+MOMENT_BOUND = 2.0  # seconds a boot-like run may take beside a waiting person (a loaded machine included)
+
+
+def fresh_case(work, name, dat, bak):
+    root = F.scratch_in(work, name)
+    F.write_pair(os.path.join(root, "d"), dat, bak)
+    return root
+
+
+def pair_of(root):
+    return tuple(F.read_or_none(os.path.join(root, "d", n)) for n in ("HOURS.DAT", "HOURS.BAK"))
+
+
+def expect(problems, what, actual, wanted):
+    if actual != wanted:
+        problems.append("%s: %s, expected %s" % (what, actual, wanted))
+
+
+def expect_pair(problems, root, dat, bak):
+    now = pair_of(root)
+    if now != (dat, bak):
+        problems.append("pair DAT %s, BAK %s; expected DAT %s, BAK %s" % (
+            F.describe(now[0]), F.describe(now[1]), F.describe(dat), F.describe(bak)))
+
+
+def expect_quick(problems, what, result):
+    if result.seconds > MOMENT_BOUND:
+        problems.append("%s took %.2f s beside a person at a question" % (what, result.seconds))
+
+
+def ends_with(result, message):
+    return result.stdout.rstrip(b"\r\n").endswith(message)
+
+
+RUNNING = F.record("a", 7, 0, 0, 5, 1, 2026, 10)
+BEFORE = F.record("l", 6, 0, 0, 5, 1, 2026, 10)
+AHEAD = F.record("a", 8, 0, 0, 6, 1, 2026, 10)  # a day after the clock of 1-5-2026 08:00
+
+
+def fix_data_loses_to_switch(build, work):
+    """fix_data edits; onoff OFF records the switch-off meanwhile, at once;
+    fix_data's Enter then ends with 6, and HOURS.DAT keeps the switch."""
+    problems = []
+    root = fresh_case(work, "fix-then-off", RUNNING, BEFORE)
+    person = PersonRun([build.fix_data, "d/"], root, F.CLOCK)
+    person.type(build.access.encode())
+    if not person.wait_for(b"Please enter new values"):
+        problems.append("fix_data did not show the record: %r" % bytes(person.out))
+    person.type(b"\n" * 7)
+    off = boot_run([build.onoff, "OFF", "d/"], root, F.CLOCK)
+    expect(problems, "onoff OFF beside fix_data", off.code, 0)
+    expect_quick(problems, "onoff OFF", off)
+    switched = F.record("l", *F.CLOCK_STAMP, 11)
+    expect_pair(problems, root, switched, RUNNING)
+    person.type(b"+1000\n\n")
+    result = person.finish()
+    expect(problems, "fix_data's end", result.code, 6)
+    if not ends_with(result, F.CHANGED_MEANWHILE):
+        problems.append("fix_data did not say that the record changed: %r" % result.stdout[-200:])
+    if result.code == 6 and result.seconds < 2.9:
+        problems.append("no 3000 ms pause after the message")
+    expect_pair(problems, root, switched, RUNNING)
+    return problems
+
+
+def switch_counts_on_from_edit(build, work):
+    """fix_data saves first (+1000); a later onoff OFF counts on from the edit."""
+    problems = []
+    root = fresh_case(work, "fix-first", RUNNING, BEFORE)
+    person = PersonRun([build.fix_data, "d/"], root, F.CLOCK)
+    person.type(build.access.encode())
+    person.wait_for(b"Please enter new values")
+    person.type(b"\n" * 7 + b"+1000\n")
+    person.wait_for(b"Are the changes okay ?")
+    person.type(b"\n")
+    result = person.finish()
+    expect(problems, "fix_data's end", result.code, 0)
+    edited = F.record("a", 7, 0, 0, 5, 1, 2026, 1010)
+    expect_pair(problems, root, edited, BEFORE)
+    off = boot_run([build.onoff, "OFF", "d/"], root, F.CLOCK)
+    expect(problems, "onoff OFF after fix_data", off.code, 0)
+    if not off.stdout.endswith(b"So far I had1011.0 hours of work.\r\n\r\n"):
+        problems.append("onoff OFF did not count on from the edit: %r" % off.stdout[-80:])
+    expect_pair(problems, root, F.record("l", *F.CLOCK_STAMP, 1011), edited)
+    return problems
+
+
+def clock_question_loses_to_switch(build, work, word):
+    """onoff at the clock question (the record a day ahead of its clock);
+    another onoff, with a clock past the stamp, records the switch-off at
+    once; then the answers (N, a date and a time past the stamp). OFF ends
+    with 6, nothing written; ON saves nothing in any case and ends as alone."""
+    problems = []
+    root = fresh_case(work, "question-" + word, AHEAD, BEFORE)
+    person = PersonRun([build.onoff, word, "d/"], root, F.CLOCK)
+    if not person.wait_for(b'Please enter "Y" or "N" : '):
+        problems.append("no clock question: %r" % bytes(person.out))
+    # A boot-like run that meets the question itself ends at once, as it does alone.
+    boot = boot_run([build.onoff, "ON", "d/"], root, F.CLOCK)
+    expect(problems, "onoff ON without a keyboard at the question", boot.code, 255)
+    expect_quick(problems, "onoff ON without a keyboard", boot)
+    expect_pair(problems, root, AHEAD, BEFORE)
+    later = "2026-01-06 09:00:00"
+    other = boot_run([build.onoff, "OFF", "d/"], root, later)
+    expect(problems, "the other onoff OFF", other.code, 0)
+    expect_quick(problems, "the other onoff OFF", other)
+    switched = F.record("l", 9, 0, 0, 6, 1, 2026, 11)
+    expect_pair(problems, root, switched, AHEAD)
+    person.type(b"n\n1-6-2026\n10.00\n")
+    result = person.finish()
+    if word == "OFF":
+        expect(problems, "onoff OFF's end after its question", result.code, 6)
+        if not ends_with(result, F.CHANGED_MEANWHILE):
+            problems.append("onoff OFF did not say that the record changed: %r" % result.stdout[-200:])
+        if b"That's actually 2 hours" not in result.stdout:
+            problems.append("the hours to the typed clock were not reported: %r" % result.stdout[-300:])
+    else:
+        expect(problems, "onoff ON's end after its question", result.code, 0)
+        if not result.stdout.endswith(b"So far I had12.0 hours of work.\r\n\r\n"):
+            problems.append("onoff ON's report: %r" % result.stdout[-120:])
+    expect_pair(problems, root, switched, AHEAD)
+    return problems
+
+
+def new_data_question_holds_nothing(build, work):
+    """new_data waits at its question; onoff OFF records at once; Y then
+    starts afresh, as new_data does."""
+    problems = []
+    root = fresh_case(work, "new-data-question", RUNNING, BEFORE)
+    person = PersonRun([build.new_data, "d/"], root, F.CLOCK)
+    person.wait_for(b"(Y/N) ")
+    off = boot_run([build.onoff, "OFF", "d/"], root, F.CLOCK)
+    expect(problems, "onoff OFF beside new_data", off.code, 0)
+    expect_quick(problems, "onoff OFF", off)
+    person.type(b"Y")
+    result = person.finish()
+    expect(problems, "new_data's end", result.code, 0)
+    fresh = F.record("a", *F.CLOCK_STAMP, 0)
+    expect_pair(problems, root, fresh, fresh)
+    return problems
+
+
+def lock_kept(build, work, shared):
+    """A run that keeps the lock (here the test, with flock on the folder):
+    every program gives up after 500 tries 20 ms apart with "in use" and 6,
+    nothing written; a shared lock lets show_data read."""
+    problems = []
+    root = fresh_case(work, "lock-kept-" + ("shared" if shared else "exclusive"), RUNNING, BEFORE)
+    folder = os.open(os.path.join(root, "d"), os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(folder, fcntl.LOCK_SH if shared else fcntl.LOCK_EX)
+    runs = [("onoff ON", [build.onoff, "ON", "d/"], b""), ("onoff OFF", [build.onoff, "OFF", "d/"], b""),
+            ("fix_data", [build.fix_data, "d/"], build.access.encode() + b"\n" * 9),
+            ("new_data", [build.new_data, "d/"], b"Y")]
+    if build.show_data:
+        runs.append(("show_data", [build.show_data, "--json", "d/"], b""))
+    results = F.parallel(lambda r: F.run_program(r[1], cwd=root, stdin=r[2], timeout=40), runs)
+    fcntl.flock(folder, fcntl.LOCK_UN)
+    os.close(folder)
+    for (name, _, _), result in zip(runs, results):
+        if name == "show_data" and shared:
+            expect(problems, "show_data under a shared lock", result.code, 0)
+            if b'"status": "running"' not in result.stdout:
+                problems.append("show_data under a shared lock: %r" % result.stdout[:200])
+            continue
+        expect(problems, name + " under a kept lock", result.code, 6)
+        told = b"in use" in result.stderr if name == "show_data" else ends_with(result, BUSY)
+        if not told:
+            problems.append("%s did not say that HOURS.DAT is in use: %r %r" % (name, result.stdout[-120:],
+                                                                                result.stderr[-120:]))
+        pause = 0 if name == "show_data" else 3
+        if not 9.5 + pause <= result.seconds <= 10 + pause + 3:
+            problems.append("%s gave up after %.2f s, not after 10 s%s" % (
+                name, result.seconds, " and the pause" if pause else ""))
+    expect_pair(problems, root, RUNNING, BEFORE)
+    return problems
+
+
+def fix_data_save_meets_kept_lock(build, work):
+    """A lock kept when fix_data, after the editing, comes to save: 6 and
+    "in use" after 10 s, nothing written."""
+    problems = []
+    root = fresh_case(work, "fix-save-locked", RUNNING, BEFORE)
+    person = PersonRun([build.fix_data, "d/"], root, F.CLOCK)
+    person.type(build.access.encode())
+    person.wait_for(b"Please enter new values")
+    person.type(b"\n" * 7 + b"+1000\n")
+    person.wait_for(b"Are the changes okay ?")
+    folder = os.open(os.path.join(root, "d"), os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(folder, fcntl.LOCK_EX)
+    start = time.monotonic()
+    person.type(b"\n")
+    result = person.finish(40)
+    seconds = time.monotonic() - start
+    fcntl.flock(folder, fcntl.LOCK_UN)
+    os.close(folder)
+    expect(problems, "fix_data's end", result.code, 6)
+    if not ends_with(result, BUSY):
+        problems.append("fix_data did not say that HOURS.DAT is in use: %r" % result.stdout[-120:])
+    if not 12.5 <= seconds <= 16:
+        problems.append("fix_data gave up after %.2f s, not 10 s and the pause" % seconds)
+    expect_pair(problems, root, RUNNING, BEFORE)
+    return problems
+
+
+def waiting(build):
+    work = F.scratch("hours-waiting-")
+    cases = [
+        ("fix_data editing while onoff OFF records", lambda: fix_data_loses_to_switch(build, work)),
+        ("fix_data saving before onoff OFF", lambda: switch_counts_on_from_edit(build, work)),
+        ("onoff OFF at the clock question while another onoff records",
+         lambda: clock_question_loses_to_switch(build, work, "OFF")),
+        ("onoff ON at the clock question while another onoff records",
+         lambda: clock_question_loses_to_switch(build, work, "ON")),
+        ("new_data at its question while onoff OFF records", lambda: new_data_question_holds_nothing(build, work)),
+        ("a lock kept by another run", lambda: lock_kept(build, work, False)),
+        ("a shared lock kept by a reader", lambda: lock_kept(build, work, True)),
+        ("a lock kept when fix_data saves", lambda: fix_data_save_meets_kept_lock(build, work)),
+    ]
+    tally = F.Tally("a person at a question, a lock kept")
+    try:
+        for (name, _), problems in zip(cases, F.parallel(lambda c: c[1](), cases)):
+            tally.add(name, problems, "passed" if not problems else None)
+    finally:
+        F.remove(work)
+    return tally.finish()
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ("loop", "waiting"):
+        sys.exit(__doc__)
+    build = F.Build(sys.argv[1])
+    return loop(build) if sys.argv[2] == "loop" else waiting(build)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

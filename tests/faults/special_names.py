@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Names of the pair that are no plain files: at HOURS.DAT, and at HOURS.BAK,
+a FIFO, a UNIX socket, a folder, a link to /dev/null, a link to /dev/zero (a
+device) and a link to a FIFO outside the folder, each through onoff ON (on a
+record of a computer shut off, so that it saves), onoff OFF (on a running
+one), fix_data (the access key, Enter at every prompt), new_data (Y) and
+show_data.
+
+Anything but a regular file counts as a file that cannot be opened, and
+nothing is ever opened at such a name, so nothing waits on it:
+- at HOURS.DAT: the invalid-path message and code 2 (show_data: its message
+  on standard error and 2);
+- at HOURS.BAK: the save of onoff stops at the erase (5 at 0000:0020) and
+  new_data at the create of HOURS.BAK (5 at 0000:0042, HOURS.DAT already
+  written); fix_data and show_data do not touch HOURS.BAK. A link there is
+  the run's own (the test makes it), so it may go: the erase of onoff's save
+  takes the link away, never what it points to, and the save goes on.
+Every run ends within 2 s (beyond the 3000 ms pause after a message), is
+traced with strace to show that no open of the name succeeded, leaves the
+thing at the name as it was (a link erased by a save excepted), and a reader
+blocked on the FIFO never sees it opened for writing.
+
+Usage: special_names.py BUILD_DIR
+"""
+
+import os
+import re
+import select
+import socket
+import stat
+import sys
+import threading
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import faultlib as F  # noqa: E402
+
+RUNNING = F.record("a", 7, 0, 0, 5, 1, 2026, 10)
+SHUT_OFF = F.record("l", 6, 0, 0, 5, 1, 2026, 10)
+FRESH = F.record("a", *F.CLOCK_STAMP, 0)
+SHOW_CANNOT_OPEN = b"HOURS.DAT cannot be opened"
+KINDS = ["FIFO", "socket", "folder", "link to /dev/null", "link to /dev/zero", "link to a FIFO"]
+PROGRAMS = ["onoff ON", "onoff OFF", "fix_data", "new_data", "show_data"]
+SLACK = 2.0  # seconds a run may take beyond its pause
+
+
+def expected(name, kind, program):
+    """(exit code, what ends the output, the record of the other name or
+    None when it stays, whether the thing at the name goes)."""
+    link = kind.startswith("link")
+    if name == "HOURS.DAT":
+        if program == "show_data":
+            return 2, SHOW_CANNOT_OPEN, None, False
+        return 2, F.SHORT_INVALID_PATH if program == "new_data" else F.LONG_INVALID_PATH, None, False
+    if program in ("onoff ON", "onoff OFF"):
+        if link:
+            return 0, b"hours of work.", "saved", True
+        return 5, b"Runtime error 005 at 0000:0020.", None, False
+    if program == "new_data":
+        return 5, b"Runtime error 005 at 0000:0042.", FRESH, False
+    return 0, None, None, False
+
+
+def make(kind, path, outside):
+    """Puts the thing at path; gives what must be closed afterwards."""
+    if kind == "FIFO":
+        os.mkfifo(path)
+    elif kind == "socket":
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.bind(path)
+        s.listen(1)
+        return s
+    elif kind == "folder":
+        os.mkdir(path)
+    elif kind == "link to a FIFO":
+        os.mkfifo(os.path.join(outside, "fifo"))
+        os.symlink(os.path.join(outside, "fifo"), path)
+    else:
+        os.symlink(kind.split()[-1], path)
+    return None
+
+
+def what_is(path):
+    try:
+        st = os.lstat(path)
+    except FileNotFoundError:
+        return "missing"
+    if stat.S_ISLNK(st.st_mode):
+        return "link to " + os.readlink(path)
+    return {stat.S_IFIFO: "FIFO", stat.S_IFSOCK: "socket", stat.S_IFDIR: "folder", stat.S_IFREG: "file"}.get(
+        stat.S_IFMT(st.st_mode), "other")
+
+
+class FifoReader:
+    """A reader that waits on a FIFO: its open returns only when something
+    opens the FIFO for writing."""
+
+    def __init__(self, path):
+        self.path, self.opened, self.got = path, threading.Event(), b""
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        fd = os.open(self.path, os.O_RDONLY)
+        self.opened.set()
+        chunks = []
+        while True:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        os.close(fd)
+        self.got = b"".join(chunks)
+
+    def release(self):
+        """True when the FIFO was opened for writing before this release."""
+        was_opened = self.opened.wait(0.2)
+        if not was_opened:
+            fd = os.open(self.path, os.O_WRONLY | os.O_NONBLOCK)  # a reader waits, so this never blocks
+            os.close(fd)
+        self.thread.join(5)
+        return was_opened
+
+
+def opens_of(trace, name):
+    """The lines of the trace where an open of the name (or a truncate)
+    succeeded."""
+    call = re.compile(r'^(?:open|openat|openat2|creat|truncate)\(.*"(?:[^"]*/)?%s".*\)\s+=\s+\d+' % re.escape(name))
+    return [line for line in trace.splitlines() if call.match(line)]
+
+
+def run_case(build, work, name, kind, program):
+    case = "%s a %s, %s" % (name, kind, program)
+    root = F.scratch_in(work, case)
+    folder, outside = os.path.join(root, "d"), os.path.join(root, "outside")
+    os.makedirs(folder)
+    os.makedirs(outside)
+    record = SHUT_OFF if program == "onoff ON" else RUNNING
+    other = "HOURS.BAK" if name == "HOURS.DAT" else "HOURS.DAT"
+    with open(os.path.join(folder, other), "wb") as f:
+        f.write(record if other == "HOURS.DAT" else SHUT_OFF)
+    other_before = F.read_or_none(os.path.join(folder, other))
+    path = os.path.join(folder, name)
+    held = make(kind, path, outside)
+    fifo = path if kind == "FIFO" else os.path.join(outside, "fifo") if kind == "link to a FIFO" else None
+    reader = FifoReader(fifo) if fifo else None
+    before = what_is(path)
+    argv, keys = {
+        "onoff ON": ([build.onoff, "ON", "d/"], b""),
+        "onoff OFF": ([build.onoff, "OFF", "d/"], b""),
+        "fix_data": ([build.fix_data, "d/"], build.access.encode() + b"\n" * 9),
+        "new_data": ([build.new_data, "d/"], b"Y"),
+        "show_data": ([build.show_data, "d/"], b""),
+    }[program]
+    problems = []
+    try:
+        result = F.run_program(argv, cwd=root, stdin=keys, timeout=10,
+                               strace=["-e", "trace=open,openat,openat2,creat,truncate"])
+    finally:
+        written = reader.release() if reader else False
+        if held:
+            readable = select.select([held], [], [], 0)[0]
+            held.close()
+            if readable:
+                problems.append("something connected to the socket")
+    code, ending, other_after, goes = expected(name, kind, program)
+    if result.code == "timeout":
+        problems.append("the run did not end within 10 s")
+    elif result.code != code:
+        problems.append("exit %r, expected %d; output %r %r" % (result.code, code, result.stdout[-200:],
+                                                                result.stderr[-200:]))
+    elif program == "show_data" and ending and ending not in result.stderr:
+        problems.append("standard error %r, expected %r" % (result.stderr[-120:], ending))
+    elif program != "show_data" and ending and not result.stdout.rstrip(b"\r\n").endswith(ending):
+        problems.append("the output ends %r, expected %r" % (result.stdout[-120:], ending))
+    pause = 3.0 if code == 2 and program != "show_data" else 0.0
+    if isinstance(result.code, int) and result.seconds > pause + SLACK:
+        problems.append("took %.2f s" % result.seconds)
+    if written or (reader and reader.got):
+        problems.append("the FIFO was opened for writing (%d bytes came)" % len(reader.got))
+    for line in opens_of(result.trace, name):
+        problems.append("opened: %s" % line.strip())
+    after = what_is(path)
+    if goes:
+        if after != "file":
+            problems.append("the save left %s at %s" % (after, name))
+    elif after != before:
+        problems.append("%s was %s, is now %s" % (name, before, after))
+    now = F.read_or_none(os.path.join(folder, other))
+    if other_after == "saved":
+        # The link went; the save went on: the old record in HOURS.BAK, the switch in HOURS.DAT.
+        switched = F.record("a", *F.CLOCK_STAMP, 10) if program == "onoff ON" else F.record("l", *F.CLOCK_STAMP, 11)
+        pair = (now, F.read_or_none(path))
+        if pair != (switched, record):
+            problems.append("after the save DAT %s, BAK %s; expected DAT %s, BAK %s" % (
+                F.describe(pair[0]), F.describe(pair[1]), F.describe(switched), F.describe(record)))
+    elif (other_after or other_before) != now:
+        problems.append("%s is %s, expected %s" % (other, F.describe(now), F.describe(other_after or other_before)))
+    if fifo and not stat.S_ISFIFO(os.lstat(fifo).st_mode):
+        problems.append("the FIFO is gone")
+    extra = sorted(set(os.listdir(folder)) - {"HOURS.DAT", "HOURS.BAK"})
+    if extra:
+        problems.append("files left in the folder: %s" % extra)
+    F.remove(root)
+    outcome = "%s at %s: exit %r" % (program, name, result.code)
+    return case, problems, outcome
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    build = F.Build(sys.argv[1])
+    programs = [p for p in PROGRAMS if p != "show_data" or build.show_data]
+    if not build.show_data:
+        print("note: no show_data in this build")
+    cases = [(n, k, p) for n in ("HOURS.DAT", "HOURS.BAK") for k in KINDS for p in programs]
+    work = F.scratch("hours-special-names-")
+    tally = F.Tally("special names")
+    try:
+        for case, problems, outcome in F.parallel(lambda c: run_case(build, work, *c), cases):
+            tally.add(case, problems, outcome)
+    finally:
+        F.remove(work)
+    return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
