@@ -235,46 +235,6 @@ int WriteAll(const uint8_t* bytes, DWORD size) {
   return 0;
 }
 
-// A name for the lock of the folder that holds name: the same for every
-// spelling of that folder.
-int LockName(const wchar_t* name, wchar_t* lockName) {
-  static wchar_t folder[NameCapacity];
-  static wchar_t final[NameCapacity];
-  int folderLength = FolderLength(name);
-  for (int i = 0; i < folderLength; ++i) folder[i] = name[i];
-  folder[folderLength] = 0;
-  const wchar_t* canonical = name;  // a device's name is its own
-  if (!IsDeviceName(name)) {
-    HANDLE handle = CreateFileW(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastErrorNumber();
-    DWORD size = GetFinalPathNameByHandleW(handle, final, NameCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
-    if (size == 0 || size >= NameCapacity)
-      size = GetFinalPathNameByHandleW(handle, final, NameCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    CloseHandle(handle);
-    canonical = size > 0 && size < NameCapacity ? final : folder;
-  }
-  int length = Length(canonical);
-  static wchar_t upper[NameCapacity];
-  int upperLength = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, canonical, length, upper, NameCapacity,
-                                  nullptr, nullptr, 0);
-  if (upperLength == 0) {
-    for (int i = 0; i < length; ++i) upper[i] = canonical[i];
-    upperLength = length;
-  }
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
-  for (int i = 0; i < upperLength; ++i) {
-    hash ^= static_cast<uint16_t>(upper[i]);
-    hash *= 1099511628211ull;
-  }
-  const wchar_t* prefix = L"Global\\hours-pair-";
-  int at = 0;
-  for (; prefix[at]; ++at) lockName[at] = prefix[at];
-  for (int shift = 60; shift >= 0; shift -= 4) lockName[at++] = L"0123456789abcdef"[(hash >> shift) & 15];
-  lockName[at] = 0;
-  return 0;
-}
-
 }  // namespace
 
 int OpenPairFolder(const Text& DataPath) {
@@ -363,14 +323,54 @@ int CloseFile(bool written) {
   return number;
 }
 
+// The folder by its final name: every name of it, in any case, through a
+// mapped drive or a link, gives the same lock.
+int PairLockName(const Text& DataPath, wchar_t* lockName) {
+  static wchar_t name[NameCapacity];
+  int result = FullName(DataPath, L"HOURS.DAT", name);
+  if (result != 0) return result;
+  static wchar_t folder[NameCapacity];
+  static wchar_t final[NameCapacity];
+  int folderLength = FolderLength(name);
+  for (int i = 0; i < folderLength; ++i) folder[i] = name[i];
+  folder[folderLength] = 0;
+  const wchar_t* canonical = name;  // a device's name is its own
+  if (!IsDeviceName(name)) {
+    HANDLE handle = CreateFileW(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastErrorNumber();
+    DWORD size = GetFinalPathNameByHandleW(handle, final, NameCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+    if (size == 0 || size >= NameCapacity)
+      size = GetFinalPathNameByHandleW(handle, final, NameCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(handle);
+    canonical = size > 0 && size < NameCapacity ? final : folder;
+  }
+  int length = Length(canonical);
+  static wchar_t upper[NameCapacity];
+  int upperLength = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, canonical, length, upper, NameCapacity,
+                                  nullptr, nullptr, 0);
+  if (upperLength == 0) {
+    for (int i = 0; i < length; ++i) upper[i] = canonical[i];
+    upperLength = length;
+  }
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
+  for (int i = 0; i < upperLength; ++i) {
+    hash ^= static_cast<uint16_t>(upper[i]);
+    hash *= 1099511628211ull;
+  }
+  const wchar_t* prefix = L"Global\\hours-pair-";
+  int at = 0;
+  for (; prefix[at]; ++at) lockName[at] = prefix[at];
+  for (int shift = 60; shift >= 0; shift -= 4) lockName[at++] = L"0123456789abcdef"[(hash >> shift) & 15];
+  lockName[at] = 0;
+  return 0;
+}
+
 int TryLockPair(const Text& DataPath, bool) {
   UnlockPair();
   ReportMissingDisks();
-  static wchar_t dat[NameCapacity];
-  int result = FullName(DataPath, L"HOURS.DAT", dat);
-  if (result != 0) return result;
-  wchar_t name[64];
-  result = LockName(dat, name);
+  wchar_t name[PairLockNameSize];
+  int result = PairLockName(DataPath, name);
   if (result != 0) return result;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
   if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? PairBusy : LastErrorNumber();
