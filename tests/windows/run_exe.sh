@@ -74,6 +74,12 @@ new_prefix() {
   done
 }
 
+# A prefix kept for several runs, with a wineserver that stays until the end.
+keep_prefix() {
+  new_prefix "$1"
+  WINEPREFIX="$1" in_namespace wineserver -p || exit 1
+}
+
 end_prefix() {
   local prefix=$1
   [ -d "$prefix" ] || return 0
@@ -85,7 +91,7 @@ end_prefix() {
 }
 
 case "${1:-}" in
-  --new-prefix) new_prefix "$2"; exit 0 ;;
+  --new-prefix) keep_prefix "$2"; exit 0 ;;
   --end-prefix) end_prefix "$2"; exit 0 ;;
   "") echo "usage: run_exe.sh --state DIR PROGRAM.exe [ARGS...]" >&2; exit 2 ;;
 esac
