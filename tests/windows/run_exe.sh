@@ -101,10 +101,13 @@ if [ -z "$prefix" ]; then
   prefix=$(mktemp -d "${TMPDIR:-/tmp}/hours-wine-XXXXXX") || exit 1
   trap 'end_prefix "$prefix"' EXIT
   trap 'exit 129' HUP
-  trap 'exit 130' INT
   trap 'exit 143' TERM
   new_prefix "$prefix"
 fi
+# Ctrl-C at the terminal is the program's to handle: this script waits for
+# its end and gives its code (a trap, not an ignored signal, which the
+# program would inherit).
+trap ':' INT QUIT
 
 WINEPREFIX="$prefix" in_namespace LD_PRELOAD="$LIBFAKETIME" FAKETIME="${FAKETIME:-@2026-01-05 08:00:00}" \
   FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 wine "$@"
