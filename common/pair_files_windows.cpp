@@ -271,11 +271,15 @@ int OpenFileForReading(PairName name) {
   return TakeFile(OpenName(NameOf(name), GENERIC_READ, OPEN_EXISTING), false);
 }
 
-// Opened or created in one step; emptied only once it is known to be a file.
+// Opened or created in one step; emptied only once it is known to be a
+// file, and only when it is not empty (wine finds no room on a full disk
+// even to empty an empty file).
 int CreateOrEmptyFile(PairName name) {
   int result = TakeFile(OpenName(NameOf(name), GENERIC_WRITE, OPEN_ALWAYS), true);
   if (result != 0) return result;
-  if (!SetEndOfFile(Pair.File)) return LastErrorNumber();
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Pair.File, &size)) return LastErrorNumber();
+  if (size.QuadPart > 0 && !SetEndOfFile(Pair.File)) return LastErrorNumber();
   return 0;
 }
 

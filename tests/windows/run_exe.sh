@@ -74,10 +74,13 @@ new_prefix() {
   done
 }
 
-# A prefix kept for several runs, with a wineserver that stays until the end.
+# A prefix kept for several runs, with a wineserver that stays until the
+# end, and wine's own services started by a first run of nothing, so that
+# none of them keeps the output of a later run open.
 keep_prefix() {
   new_prefix "$1"
   WINEPREFIX="$1" in_namespace wineserver -p || exit 1
+  WINEPREFIX="$1" in_namespace wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 end_prefix() {
