@@ -20,6 +20,7 @@
 #   wine_cmd WHEN COMMAND            cmd.exe /c COMMAND in the prefix (a batch line,
 #                                    "< NUL", %ERRORLEVEL%), outside tmux, as e2e_run_plain
 #   e2e_bell_rang                    true when the session's window has sounded the bell
+#   wine_path PATH                   a Linux path as a Windows program names it (Z:\...)
 #   wine_wait_cursor "COL ROW" [SECONDS]  waits until the cursor stands there (a program
 #                                    under wine takes a moment to start: an empty
 #                                    screen alone proves nothing)
@@ -122,4 +123,8 @@ wine_wait_cursor() {
     sleep 0.02
   done
   e2e_fail "the cursor is not at $place within $seconds s"
+}
+
+wine_path() {
+  printf 'Z:%s\n' "$(printf '%s' "$1" | tr '/' '\\')"
 }
