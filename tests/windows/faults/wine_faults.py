@@ -165,6 +165,17 @@ def wine(build, prefix, argv, stdin, cwd, timeout=120):
 
 def check(case, work, build, prefix, letter):
     case_dir = os.path.join(work, "".join(c if c.isalnum() else "-" for c in case.name))
+    try:
+        return check_in(case, case_dir, build, prefix, letter)
+    finally:
+        # The mounts first, the deepest first, then the folder.
+        for mounted in ("mnt/d/HOURS.DAT", "mnt/d", "mnt"):
+            subprocess.run(["umount", os.path.join(case_dir, mounted)], capture_output=True)
+        subprocess.run(["chmod", "-R", "u+rwX", case_dir], capture_output=True)
+        F.remove(case_dir)
+
+
+def check_in(case, case_dir, build, prefix, letter):
     os.makedirs(os.path.join(case_dir, "mnt", "d"))
     F.write_pair(os.path.join(case_dir, "stage"), case.dat, case.bak)
     script = 'set -e\nCASE="%s"\nLINK_BAK="%s"\n' % (case_dir, "1" if case.link_bak else "") + case.mount + "\n:\n"
@@ -225,9 +236,6 @@ def check(case, work, build, prefix, letter):
         problems.append("other files in the folder: %s" % extra)
     if err.strip():
         problems.append("standard error: %r" % err[-300:])
-    subprocess.run(["umount", "-R", os.path.join(case_dir, "mnt")], capture_output=True)
-    subprocess.run(["chmod", "-R", "u+rwX", case_dir], capture_output=True)
-    F.remove(case_dir)
     return case.name, problems, "%s: exit %d, pair %s / %s" % ((case.name, code) + state)
 
 
