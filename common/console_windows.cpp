@@ -322,7 +322,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     InterlockedExchange(&InterruptSeen, 1);
     SetEvent(Wake);
     // A read that waits for a pipe cannot look: the break is carried out here.
-    if (InterlockedCompareExchange(&ReadState, ReadBroken, ReadWaiting) == ReadWaiting && !Console.BreaksHeld) Break();
+    if (!Console.BreaksHeld && InterlockedCompareExchange(&ReadState, ReadBroken, ReadWaiting) == ReadWaiting) Break();
     return TRUE;
   }
   // The window closes, the user logs off, the system shuts down: the

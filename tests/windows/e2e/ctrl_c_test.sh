@@ -72,3 +72,19 @@ e2e_expect_exit 255 2
 e2e_wait_for 'There must be an error in the "HOURS.DAT" file. Please use the tool FIX_DATA !^C'
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Dat"
 e2e_expect_stty_unchanged
+
+# Keys from a pipe that never ends, a Ctrl-C at the console meanwhile: the
+# read that waits for the pipe's next byte is broken off. (The console is
+# not the program's keyboard here and stays in its line mode, where wine's
+# terminal echoes the ^C itself as well.)
+rm -f "$Dir/HOURS.DAT" "$Dir/HOURS.BAK"
+mkfifo "$E2E_TMP/keys"
+exec 7<>"$E2E_TMP/keys"  # a writer that stays
+E2E_STDIN="$E2E_TMP/keys" e2e_start '2026-01-05 08:00:00' new_data 'C:\TOOLS\START\'
+e2e_wait_for "$Question"
+sleep 0.5
+e2e_keys C-c
+e2e_expect_exit 255 3
+case "$(e2e_row 2)" in "$Question ^C"*) ;; *) e2e_fail "row 2 is '$(e2e_row 2)'" ;; esac
+e2e_expect_no_file "$Dir/HOURS.DAT"
+exec 7>&-
