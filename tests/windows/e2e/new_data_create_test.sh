@@ -1,8 +1,8 @@
 # NEW_DATA in wine's console, as a new user sets up: the pair created in
 # C:\TOOLS\START\, stamped with the moment the program started; a key typed
 # before the start is read first; a question longer than a row goes on in
-# the next one; N, then a new folder whose name is beyond ASCII, typed, shown
-# and created under that very name.
+# the next one; N, then a new folder whose name is beyond ASCII, typed (with
+# a Backspace), shown and created under that very name.
 source "$(dirname "$0")/wine_lib.sh"
 wine_e2e_init "$1"
 
@@ -61,7 +61,10 @@ e2e_start "$Clock" new_data 'C:\TOOLS\START\'
 e2e_wait_for "$Question"
 e2e_type n
 e2e_wait_for 'Please enter a new path ( e.g. C:\START\ ) :'
-e2e_type 'C:\TOOLS\Größe ÄÖÜ\'
+e2e_type 'C:\TOOLS\Größe ÄÖÜX'
+e2e_wait_row 5 'C:\TOOLS\Größe ÄÖÜX'
+e2e_keys BSpace  # a typing error taken back
+e2e_type '\'
 e2e_wait_row 5 'C:\TOOLS\Größe ÄÖÜ\'
 e2e_keys Enter
 e2e_wait_for 'Do you want to create the file C:\TOOLS\Größe ÄÖÜ\HOURS.DAT ? (Y/N)'

@@ -63,5 +63,5 @@ keys_run S-Up ' H' C-Up " $F" M-Up " $F" C-Left ' S' C-Right ' T' C-Home ' W' C-
 keys_run M-a ' ▲' M-x ' -' M-1 ' X' M-/ ' 5' M-= " $F" BTab ' ☼' M-BSpace ' ♫' M-Enter ' ∟' M-Tab " $F" \
   C-@ ' ♥'
 # Keys with a character: Esc as the PC's glyph, control keys as theirs,
-# Alt-Space a blank, letters beyond ASCII as they are.
-keys_run Escape '←' C-a '☺' C-b '☻' Tab '○' M-Space '' é 'é' € '€'
+# Backspace and Alt-Space as nothing to see, letters beyond ASCII as they are.
+keys_run Escape '←' C-a '☺' C-b '☻' Tab '○' BSpace '' M-Space '' é 'é' € '€'
