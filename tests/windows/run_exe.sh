@@ -18,7 +18,8 @@
 #     with its wineserver. A prefix is a copy of the template that the first
 #     run makes in DIR (wineboot takes seconds; a copy that hard-links the
 #     template's unchanging files takes none; the registry files, which wine
-#     rewrites, are copied whole);
+#     rewrites, are copied whole). Its server's socket lives in the prefix
+#     too (TMPDIR), so that nothing of a run stays behind in /tmp;
 #   - with WINEDEBUG=-all and the clock faked by libfaketime, preloaded
 #     directly: FAKETIME as the caller sets it (libfaketime's forms:
 #     'YYYY-MM-DD hh:mm:ss' frozen, '@YYYY-MM-DD hh:mm:ss' running), else
@@ -33,9 +34,11 @@ case "${1:-}" in
   --state) state=$2; shift 2 ;;
 esac
 
-# wine in a user namespace, with no messages of its own.
+# wine in a user namespace, with no messages of its own, and the folder of
+# its server's socket inside the prefix, so that it goes with the prefix.
 in_namespace() {
-  unshare -r env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' "$@"
+  mkdir -p "$WINEPREFIX/.tmp"
+  unshare -r env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR="$WINEPREFIX/.tmp" "$@"
 }
 
 # The template, made once per state folder; runs that start together wait
@@ -60,6 +63,7 @@ make_template() {
       mkdir -p "$WINEPREFIX/drive_c/tmp" &&
       wineserver -w' >"$state/template.log" 2>&1 ||
       { echo "run_exe.sh: no wine prefix could be made:" >&2; cat "$state/template.log" >&2; exit 1; }
+    rm -rf "$state/template.new/.tmp" "$state/template.new/wineserver"  # the server's, not the prefix's
     mv "$state/template.new" "$state/template"
   ) 9>"$state/template.lock" || exit 1
 }
@@ -72,6 +76,7 @@ new_prefix() {
   for file in "$state/template/"*.reg; do
     cp --remove-destination "$file" "$prefix/" || exit 1
   done
+  rm -f "$prefix/wineserver"  # where a server of another prefix was
 }
 
 # A prefix kept for several runs, with a wineserver that stays until the
