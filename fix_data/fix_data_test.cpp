@@ -4,7 +4,6 @@
 #include "fix_data.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 
@@ -489,7 +488,8 @@ TEST_F(FixDataRun, AnUnopenableFileEndsBelowTheHeader) {
   };
   std::filesystem::create_directory(Folder / "sub");
   Store(SampleRecord());
-  chmod(DatFile().c_str(), 0444);
+  std::filesystem::permissions(DatFile(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
   for (const Case& c : cases) {
     ResetScript();
     QueueKeys(AccessKey());

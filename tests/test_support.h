@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,27 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// A temporary folder, removed with everything in it when the test ends.
+// A temporary folder, removed with everything in it when the test ends
+// (read-only files and folders too). A name of its own as mkdtemp would make
+// it (six characters more), made on every platform: create_directory fails
+// for a name that is taken.
 struct TempFolder {
   std::filesystem::path Path;
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hours-test-XXXXXX").string();
-    Path = mkdtemp(pattern.data());
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    do {
+      std::string name = "hours-test-";
+      for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+      Path = std::filesystem::temp_directory_path() / name;
+    } while (!std::filesystem::create_directory(Path));
   }
   ~TempFolder() {
     std::error_code ignored;
+    for (auto i = std::filesystem::recursive_directory_iterator(Path, ignored);
+         i != std::filesystem::recursive_directory_iterator(); i.increment(ignored))
+      std::filesystem::permissions(i->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add |
+                                   std::filesystem::perm_options::nofollow, ignored);
     std::filesystem::remove_all(Path, ignored);
   }
   // The folder as a DataPath: its name with a final separator.

@@ -1,0 +1,620 @@
+// The console form on Windows: output to standard output, keys from standard
+// input, the system clock, the words of the command line. The behaviour is
+// that of console_terminal.cpp; only the calls differ.
+//
+// Console calls, only when standard output is a console (a file or a pipe
+// gets the text alone, the very bytes the Linux build writes):
+//
+//   WriteConsoleW                  the text in UTF-16. On a console 80 columns
+//                                  wide, ENABLE_WRAP_AT_EOL_OUTPUT is off while
+//                                  it runs: a glyph in column 80 leaves the
+//                                  cursor there, and the layer's own CR LF
+//                                  moves on (as on a terminal waiting to wrap)
+//   FillConsoleOutputCharacterW,   clear the screen (the visible window), clear
+//   FillConsoleOutputAttribute     to the end of the row
+//   SetConsoleCursorPosition       cursor to a column and row of the visible
+//                                  window; after a line feed back to the
+//                                  model's column (the console's line feed
+//                                  returns to column 1)
+//   Beep                           the bell, which a console shows as nothing
+//                                  on some hosts (wine's among them)
+//
+// Characters 8, 10 and 13 go out as they are, except a backspace in column
+// 1, which the console would take to the row above; the other control
+// characters are shown as the glyphs of the PC's character set (pc_glyphs.h),
+// a byte that is no part of a UTF-8 character as U+FFFD. The cursor model
+// (screen.h) is the terminal layer's.
+//
+// Standard input a console: key events (ReadConsoleInputW), one at a time,
+// mapped by windows_keys.h. At the first key read the console's input modes
+// are set (no processed input, no line input, no echo, no mouse, window or
+// VT input) and kept until the end; nothing is read or flushed before, so
+// keys typed ahead come first. Ctrl-C is then a key, 3, which breaks at the
+// key read that finds it; an output, a pause and a read find it among the
+// keys waiting by a look (PeekConsoleInputW) that takes none of them. Before
+// the first key read, and on every host that still sends it, Ctrl-C is the
+// console's CTRL_C_EVENT, which breaks the same way.
+//
+// Standard input not a console (a pipe, a file, NUL): its bytes are keys
+// through key_decoder.h, a line feed being Enter (and CR LF one Enter), read
+// one byte at a time so that nothing beyond the keys asked for is taken. A
+// pipe is looked at before each byte (PeekNamedPipe), so that a break or the
+// pause after an ESC can end the wait; where the pipe cannot be looked at,
+// the byte is awaited, and a break that comes meanwhile ends the run from the
+// console's handler. The end of input, or a read that fails, is the end of
+// input of console.h.
+//
+// The console's events: CTRL_C_EVENT and CTRL_BREAK_EVENT are Ctrl-Break at
+// the next console call (none during a save). A closed window, a logoff and
+// a shut-down end the program from the handler, with the modes restored,
+// code 255; a save under way is finished first.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "calendar.h"
+#include "characters.h"
+#include "console.h"
+#include "key_decoder.h"
+#include "pc_glyphs.h"
+#include "screen.h"
+#include "windows_keys.h"
+
+namespace {
+
+constexpr int KeyQueueSize = 64;
+constexpr int OutputBufferSize = 4096;
+constexpr int CommandLineCapacity = 32768;  // UTF-16 units: the system's limit
+constexpr DWORD BellHertz = 800;
+constexpr DWORD BellMs = 200;
+constexpr DWORD CtrlCLookMs = 20;  // how often a pause looks for a Ctrl-C among the keys
+
+enum class InputKind : uint8_t { Console, Pipe, Stream };  // Stream: a file, NUL, another device
+
+struct ConsoleState {
+  HANDLE InputHandle = nullptr;
+  HANDLE OutputHandle = nullptr;
+  InputKind In = InputKind::Stream;
+  bool OutputIsConsole = false;
+  bool KeyboardPrepared = false;  // the first key read has set the modes
+  bool PipeCanBeLookedAt = true;
+  ScreenModel Screen;
+  KeyDecoder Decoder;
+  ConsoleKeyDecoder KeyEvents;
+  Key Keys[KeyQueueSize];  // decoded keys not read yet
+  int KeyHead = 0;
+  int KeyCount = 0;
+  bool InputEnded = false;
+  // The break or the exit is under way: its own output must not break again.
+  bool Stopping = false;
+  bool BreaksHeld = false;  // a save has begun
+  char Output[OutputBufferSize] = {};
+  int OutputLength = 0;
+  wchar_t Wide[OutputBufferSize] = {};
+  // The argument words in UTF-8, each ending in a NUL.
+  char ArgumentBytes[3 * CommandLineCapacity] = {};
+  int ArgumentStart[CommandLineCapacity / 2 + 1] = {};
+  int ArgumentCount = 0;
+};
+
+ConsoleState Console;
+
+// What the console's handler, which runs in a thread of its own, shares.
+volatile LONG InterruptSeen = 0;
+volatile LONG InputModeSet = 0;  // the modes are the program's, to be restored
+DWORD SavedInputMode = 0;
+HANDLE Wake = nullptr;       // set at every console event: a wait looks again
+HANDLE SaveEnded = nullptr;  // set while no save is under way
+CRITICAL_SECTION SaveGuard;
+bool Saving = false;  // under SaveGuard
+
+// A read that waits for a pipe's next byte: a break meanwhile is the
+// handler's to carry out.
+enum : LONG { ReadRunning, ReadWaiting, ReadBroken };
+volatile LONG ReadState = ReadRunning;
+
+// Safe to call twice and from the handler's thread.
+void RestoreConsole() {
+  if (InterlockedExchange(&InputModeSet, 0)) SetConsoleMode(Console.InputHandle, SavedInputMode);
+}
+
+void FlushAtExit() {
+  FlushOutput();
+  RestoreConsole();
+}
+
+// Sets the console up for single keys, once, when the first key is needed.
+void PrepareKeyboard() {
+  if (Console.KeyboardPrepared) return;
+  Console.KeyboardPrepared = true;
+  if (Console.In != InputKind::Console || !GetConsoleMode(Console.InputHandle, &SavedInputMode)) return;
+  DWORD raw = SavedInputMode & ~(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                 ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+  InterlockedExchange(&InputModeSet, 1);  // the flag first: a restore in between does no harm
+  if (!SetConsoleMode(Console.InputHandle, raw)) InterlockedExchange(&InputModeSet, 0);
+}
+
+// --- output ---
+
+void Emit(std::string_view text) {
+  if (Console.OutputLength + static_cast<int>(text.size()) > OutputBufferSize) FlushOutput();
+  for (char c : text) Console.Output[Console.OutputLength++] = c;
+}
+
+// One character as the screen is to show it.
+void EmitGlyph(std::string_view character, bool valid) {
+  if (!valid) {
+    Emit("\uFFFD");
+    return;
+  }
+  const char* glyph = character.size() == 1 ? PcControlGlyph(static_cast<unsigned char>(character[0])) : nullptr;
+  Emit(glyph ? std::string_view(glyph) : character);
+}
+
+bool ScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) { return GetConsoleScreenBufferInfo(Console.OutputHandle, &info) != 0; }
+
+void MoveCursor(SHORT x, SHORT y) { SetConsoleCursorPosition(Console.OutputHandle, COORD{x, y}); }
+
+// Write errors are ignored: output must never stop a save.
+void WriteToConsole() {
+  int length = MultiByteToWideChar(CP_UTF8, 0, Console.Output, Console.OutputLength, Console.Wide, OutputBufferSize);
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  bool unwrap = GetConsoleMode(Console.OutputHandle, &mode) && (mode & ENABLE_WRAP_AT_EOL_OUTPUT) && ScreenInfo(info) &&
+                info.dwSize.X == ScreenColumns;
+  if (unwrap) SetConsoleMode(Console.OutputHandle, mode & ~ENABLE_WRAP_AT_EOL_OUTPUT);
+  int done = 0;
+  while (done < length) {
+    DWORD written = 0;
+    if (!WriteConsoleW(Console.OutputHandle, Console.Wide + done, length - done, &written, nullptr) || written == 0) break;
+    done += static_cast<int>(written);
+  }
+  if (unwrap) SetConsoleMode(Console.OutputHandle, mode);
+}
+
+void WriteToFile() {
+  int done = 0;
+  while (done < Console.OutputLength) {
+    DWORD written = 0;
+    if (!WriteFile(Console.OutputHandle, Console.Output + done, Console.OutputLength - done, &written, nullptr) ||
+        written == 0)
+      break;
+    done += static_cast<int>(written);
+  }
+}
+
+// --- keys ---
+
+void QueueKeys(const DecodedKeys& keys) {
+  for (int i = 0; i < keys.Count && Console.KeyCount < KeyQueueSize; ++i) {
+    Console.Keys[(Console.KeyHead + Console.KeyCount) % KeyQueueSize] = keys.Keys[i];
+    ++Console.KeyCount;
+  }
+}
+
+Key NextKey() {
+  Key key = Console.Keys[Console.KeyHead];
+  Console.KeyHead = (Console.KeyHead + 1) % KeyQueueSize;
+  --Console.KeyCount;
+  return key;
+}
+
+ConsoleKeyEvent KeyEventOf(const KEY_EVENT_RECORD& record) {
+  ConsoleKeyEvent event;
+  event.KeyDown = record.bKeyDown != 0;
+  event.VirtualKey = record.wVirtualKeyCode;
+  event.Character = static_cast<char16_t>(record.uChar.UnicodeChar);
+  event.ControlKeys = record.dwControlKeyState;
+  return event;
+}
+
+// A Ctrl-C among the key events waiting at the console, found without
+// taking any of them.
+bool CtrlCWaiting() {
+  if (Console.In != InputKind::Console || !Console.KeyboardPrepared || Console.InputEnded) return false;
+  INPUT_RECORD records[KeyQueueSize];
+  DWORD count = 0;
+  if (!PeekConsoleInputW(Console.InputHandle, records, KeyQueueSize, &count)) return false;
+  ConsoleKeyDecoder look = Console.KeyEvents;
+  for (DWORD i = 0; i < count; ++i) {
+    if (records[i].EventType != KEY_EVENT) continue;
+    DecodedKeys keys = DecodeConsoleKey(look, KeyEventOf(records[i].Event.KeyEvent));
+    for (int k = 0; k < keys.Count; ++k)
+      if (keys.Keys[k].IsCtrlC()) return true;
+  }
+  return false;
+}
+
+bool InterruptWaiting() {
+  if (Console.BreaksHeld) return false;
+  return InterruptSeen || CtrlCWaiting();
+}
+
+[[noreturn]] void Break() {
+  Console.Stopping = true;
+  BreakStop();
+}
+
+void EndInput() {
+  QueueKeys(KeyByteTimeout(Console.Decoder));
+  Console.InputEnded = true;
+}
+
+// One key event from the console into the key queue; returns at once when
+// the handler wakes the wait.
+void PumpConsole() {
+  HANDLE waits[2] = {Console.InputHandle, Wake};
+  DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  if (woken == WAIT_OBJECT_0 + 1) return;
+  INPUT_RECORD record;
+  DWORD count = 0;
+  if (woken != WAIT_OBJECT_0 || !ReadConsoleInputW(Console.InputHandle, &record, 1, &count)) {
+    EndInput();
+    return;
+  }
+  if (count != 1 || record.EventType != KEY_EVENT) return;
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  for (int i = 0; i < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++i)
+    QueueKeys(DecodeConsoleKey(Console.KeyEvents, KeyEventOf(key)));
+}
+
+// One byte that is there, or that is awaited; the end of input at 0 bytes or
+// a failure.
+void ReadOneByte() {
+  unsigned char byte = 0;
+  DWORD count = 0;
+  InterlockedExchange(&ReadState, ReadWaiting);
+  BOOL read = ReadFile(Console.InputHandle, &byte, 1, &count, nullptr);
+  if (InterlockedCompareExchange(&ReadState, ReadRunning, ReadWaiting) != ReadWaiting)
+    for (;;) Sleep(INFINITE);  // the handler has broken the run meanwhile and ends the process
+  if (!read || count == 0) {
+    EndInput();
+    return;
+  }
+  QueueKeys(FeedKeyByte(Console.Decoder, byte));
+}
+
+// A byte of a pipe, waited for at most timeoutMs (-1: for ever) while the
+// wait can be ended; false when none came in time or the handler woke it.
+bool PumpPipe(int timeoutMs) {
+  ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  while (Console.PipeCanBeLookedAt) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(Console.InputHandle, nullptr, 0, nullptr, &waiting, nullptr)) {
+      if (GetLastError() != ERROR_NOT_SUPPORTED && GetLastError() != ERROR_INVALID_FUNCTION) {
+        EndInput();  // the writer has gone: ERROR_BROKEN_PIPE
+        return true;
+      }
+      Console.PipeCanBeLookedAt = false;
+      break;
+    }
+    if (waiting > 0) break;
+    ULONGLONG now = GetTickCount64();
+    if (timeoutMs >= 0 && now >= end) return false;
+    DWORD slice = timeoutMs < 0 ? CtrlCLookMs : static_cast<DWORD>(end - now < CtrlCLookMs ? end - now : CtrlCLookMs);
+    if (WaitForSingleObject(Wake, slice) == WAIT_OBJECT_0) return false;
+  }
+  ReadOneByte();
+  return true;
+}
+
+// An output breaks when a Ctrl-C has come in; it reads nothing.
+void CheckBreakAtOutput() {
+  if (!Console.Stopping && InterruptWaiting()) Break();
+}
+
+// --- the console's events ---
+
+void BeginOrEndSave(bool begin) {
+  EnterCriticalSection(&SaveGuard);
+  Saving = begin;
+  if (begin)
+    ResetEvent(SaveEnded);
+  else
+    SetEvent(SaveEnded);
+  LeaveCriticalSection(&SaveGuard);
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    InterlockedExchange(&InterruptSeen, 1);
+    SetEvent(Wake);
+    // A read that waits for a pipe cannot look: the break is carried out here.
+    if (!Console.BreaksHeld && InterlockedCompareExchange(&ReadState, ReadBroken, ReadWaiting) == ReadWaiting) Break();
+    return TRUE;
+  }
+  // The window closes, the user logs off, the system shuts down: the
+  // process ends when this returns. A save under way ends first, and none
+  // begins after.
+  EnterCriticalSection(&SaveGuard);
+  while (Saving) {
+    LeaveCriticalSection(&SaveGuard);
+    WaitForSingleObject(SaveEnded, INFINITE);
+    EnterCriticalSection(&SaveGuard);
+  }
+  RestoreConsole();
+  ExitProcess(255);
+}
+
+// --- the command line ---
+
+void ReadCommandLine() {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return;
+  int at = 0;
+  for (int i = 1; i < count && Console.ArgumentCount < CommandLineCapacity / 2; ++i) {
+    int room = static_cast<int>(sizeof Console.ArgumentBytes) - at;
+    int size = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, Console.ArgumentBytes + at, room, nullptr, nullptr);
+    if (size <= 0) break;
+    Console.ArgumentStart[Console.ArgumentCount++] = at;
+    at += size;  // the NUL included
+  }
+  LocalFree(words);
+}
+
+// --- the clock ---
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int MonthLength(int year, int month) { return month == 2 && IsLeapYear(year) ? 29 : DaysInMonth[month - 1]; }
+
+constexpr int64_t FileTimeUnitsPerSecond = 10000000;
+constexpr int64_t SecondsFrom1601To1970 = 11644473600;
+
+int64_t FileTimeUnits(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+FILETIME FileTimeOf(int64_t units) {
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(units);
+  time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(units) >> 32);
+  return time;
+}
+
+// The local time of a UTC moment by the zone's rules, and how many minutes
+// local time is then ahead of UTC.
+bool LocalTimeAt(const FILETIME& utc, SYSTEMTIME& local, int32_t& offsetMinutes) {
+  SYSTEMTIME utcTime;
+  FILETIME localFile;
+  if (!FileTimeToSystemTime(&utc, &utcTime) || !SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &local) ||
+      !SystemTimeToFileTime(&local, &localFile))
+    return false;
+  offsetMinutes = static_cast<int32_t>((FileTimeUnits(localFile) - FileTimeUnits(utc)) / (60 * FileTimeUnitsPerSecond));
+  return true;
+}
+
+void SetClockFields(const SYSTEMTIME& local) {
+  SetLocalTime(&local);  // refused without the right to set the clock; nobody looks
+}
+
+}  // namespace
+
+void StartConsole(int, char**) {
+  Console.InputHandle = GetStdHandle(STD_INPUT_HANDLE);
+  Console.OutputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(Console.InputHandle, &mode))
+    Console.In = InputKind::Console;
+  else
+    Console.In = GetFileType(Console.InputHandle) == FILE_TYPE_PIPE ? InputKind::Pipe : InputKind::Stream;
+  Console.OutputIsConsole = GetConsoleMode(Console.OutputHandle, &mode) != 0;
+  Console.Decoder.LineFeedIsEnter = Console.In != InputKind::Console;
+  ScreenClear(Console.Screen);
+
+  Wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  SaveEnded = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  InitializeCriticalSection(&SaveGuard);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  ReadCommandLine();
+  std::atexit(FlushAtExit);
+}
+
+int CommandArgumentCount() { return Console.ArgumentCount; }
+
+std::string_view CommandArgument(int n) {
+  if (n < 1 || n > Console.ArgumentCount) return {};
+  return Console.ArgumentBytes + Console.ArgumentStart[n - 1];
+}
+
+void WriteText(std::string_view text) {
+  CheckBreakAtOutput();
+  while (!text.empty()) {
+    CharacterSpan span = FirstCharacter(text);
+    std::string_view character = text.substr(0, span.Length);
+    text.remove_prefix(span.Length);
+    int columnBefore = Console.Screen.Column;
+    ScreenWrap wrap = ScreenPut(Console.Screen, character);
+    if (wrap == ScreenWrap::Before) Emit("\r\n");
+    if (Console.OutputIsConsole && character == "\a") {
+      FlushOutput();
+      Beep(BellHertz, BellMs);
+      continue;
+    }
+    if (Console.OutputIsConsole && character == "\b" && columnBefore == 1) continue;
+    EmitGlyph(character, span.Valid);
+    if (wrap == ScreenWrap::After) Emit("\r\n");
+    if (Console.OutputIsConsole && character == "\n" && Console.Screen.Column != 1) {
+      FlushOutput();
+      CONSOLE_SCREEN_BUFFER_INFO info;
+      if (ScreenInfo(info))
+        MoveCursor(static_cast<SHORT>(info.srWindow.Left + Console.Screen.Column - 1), info.dwCursorPosition.Y);
+    }
+  }
+}
+
+void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
+
+void FlushOutput() {
+  if (Console.OutputLength == 0) return;
+  if (Console.OutputIsConsole)
+    WriteToConsole();
+  else
+    WriteToFile();
+  Console.OutputLength = 0;
+}
+
+Key ReadKey() {
+  FlushOutput();
+  PrepareKeyboard();
+  for (;;) {
+    if (InterruptWaiting()) Break();
+    if (Console.KeyCount > 0) {
+      Key key = NextKey();
+      if (key.IsCtrlC() && !Console.BreaksHeld) Break();
+      return key;
+    }
+    if (Console.InputEnded) Break();
+    if (Console.In == InputKind::Console) {
+      PumpConsole();
+    } else if (Console.In == InputKind::Pipe) {
+      // Inside a sequence the next byte comes at once or not at all.
+      bool inSequence = KeyDecoderPending(Console.Decoder);
+      if (!PumpPipe(inSequence ? KeyEscapeWaitMs : -1) && inSequence && !InterruptWaiting())
+        QueueKeys(KeyByteTimeout(Console.Decoder));
+    } else {
+      ReadOneByte();
+    }
+  }
+}
+
+// What was typed and not read is dropped: the keys decoded already, and at a
+// console its input buffer. From a pipe or a file nothing was typed, and
+// nothing more is read.
+void DiscardTypedKeys() {
+  Console.KeyHead = 0;
+  Console.KeyCount = 0;
+  bool lineFeedIsEnter = Console.Decoder.LineFeedIsEnter;
+  Console.Decoder = KeyDecoder{};
+  Console.Decoder.LineFeedIsEnter = lineFeedIsEnter;
+  Console.KeyEvents = ConsoleKeyDecoder{};
+  if (Console.In == InputKind::Console && !Console.InputEnded) FlushConsoleInputBuffer(Console.InputHandle);
+}
+
+void ClearScreen() {
+  CheckBreakAtOutput();
+  ScreenClear(Console.Screen);
+  if (!Console.OutputIsConsole) return;
+  FlushOutput();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!ScreenInfo(info)) return;
+  COORD top{0, info.srWindow.Top};
+  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(Console.OutputHandle, L' ', cells, top, &done);
+  FillConsoleOutputAttribute(Console.OutputHandle, info.wAttributes, cells, top, &done);
+  MoveCursor(info.srWindow.Left, info.srWindow.Top);
+}
+
+void ClearToEndOfRow() {
+  CheckBreakAtOutput();
+  ScreenClearToEndOfRow(Console.Screen);
+  if (!Console.OutputIsConsole) return;
+  FlushOutput();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!ScreenInfo(info)) return;
+  DWORD cells = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(Console.OutputHandle, L' ', cells, info.dwCursorPosition, &done);
+  FillConsoleOutputAttribute(Console.OutputHandle, info.wAttributes, cells, info.dwCursorPosition, &done);
+}
+
+void GotoColumnRow(int column, int row) {
+  CheckBreakAtOutput();
+  if (!ScreenGoto(Console.Screen, column, row) || !Console.OutputIsConsole) return;
+  FlushOutput();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!ScreenInfo(info)) return;
+  MoveCursor(static_cast<SHORT>(info.srWindow.Left + column - 1), static_cast<SHORT>(info.srWindow.Top + row - 1));
+}
+
+// A real sleep on the tick count; a Ctrl-Break ends it.
+void Delay(int milliseconds) {
+  FlushOutput();
+  ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds > 0 ? milliseconds : 0);
+  for (;;) {
+    if (!Console.Stopping && InterruptWaiting()) Break();
+    ULONGLONG now = GetTickCount64();
+    if (now >= end) return;
+    DWORD left = static_cast<DWORD>(end - now);
+    // A Ctrl-C typed at the console in its raw mode is a key: looked for now and then.
+    bool lookForKeys = Console.In == InputKind::Console && Console.KeyboardPrepared;
+    WaitForSingleObject(Wake, lookForKeys && left > CtrlCLookMs ? CtrlCLookMs : left);
+  }
+}
+
+// One reading of the clock, in UTC, gives the local date and time and the
+// offset together, by the same rules as UtcOffsetAt.
+void ReadClock(ClockValues& clock) {
+  FILETIME utc;
+  GetSystemTimeAsFileTime(&utc);
+  SYSTEMTIME local{};
+  int32_t offset = 0;
+  if (!LocalTimeAt(utc, local, offset)) GetLocalTime(&local);
+  clock.Year = local.wYear;
+  clock.Month = local.wMonth;
+  clock.Day = local.wDay;
+  clock.DayOfWeek = local.wDayOfWeek;
+  clock.Hour = local.wHour;
+  clock.Minute = local.wMinute;
+  clock.Second = local.wSecond;
+  clock.Hundredths = static_cast<uint16_t>(local.wMilliseconds / 10);
+  clock.UtcOffsetMinutes = offset;
+}
+
+int32_t UtcOffsetAt(int64_t utcSeconds) {
+  // The system's dates run from 1601; a moment before it, or after 9999,
+  // takes the rules of the nearest day within.
+  constexpr int64_t First = -SecondsFrom1601To1970 + 86400;
+  constexpr int64_t Last = 253402300799 - 86400;  // 9999-12-30 23:59:59
+  int64_t seconds = utcSeconds < First ? First : utcSeconds > Last ? Last : utcSeconds;
+  FILETIME utc = FileTimeOf((seconds + SecondsFrom1601To1970) * FileTimeUnitsPerSecond);
+  SYSTEMTIME local;
+  int32_t offset = 0;
+  return LocalTimeAt(utc, local, offset) ? offset : 0;
+}
+
+// The system keeps its clock for a date outside 1980 to 2099 or a day beyond
+// its month, and for a time beyond 23:59:59.99, as the programs expect.
+void SetDate(uint16_t year, uint16_t month, uint16_t day) {
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > MonthLength(year, month)) return;
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  local.wYear = year;
+  local.wMonth = month;
+  local.wDay = day;
+  SetClockFields(local);
+}
+
+void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
+  if (hour > 23 || minute > 59 || second > 59 || hundredths > 99) return;
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  local.wHour = hour;
+  local.wMinute = minute;
+  local.wSecond = second;
+  local.wMilliseconds = static_cast<WORD>(hundredths * 10);
+  SetClockFields(local);
+}
+
+void BeginSave() {
+  Console.BreaksHeld = true;
+  BeginOrEndSave(true);
+}
+
+// A close of the window held back acts now, with the pair whole. A save
+// that wrote nothing after all gives Ctrl-Break back.
+void EndSave(bool somethingWritten) {
+  if (!somethingWritten) Console.BreaksHeld = false;
+  BeginOrEndSave(false);
+}
+
+void ExitProgram(int code) {
+  Console.Stopping = true;
+  FlushOutput();
+  RestoreConsole();
+  std::exit(code);
+}

@@ -1,0 +1,407 @@
+// The pair's file calls on Windows, which has natively what the Linux layer
+// emulates:
+//
+//   - a name is DataPath followed by the file name, resolved as Windows
+//     resolves any name (GetFullPathNameW: "\" and "/", the current folder,
+//     the current folder of a drive for "C:", "." and ".."), then used in the
+//     long form "\\?\C:\..." (or "\\?\UNC\server\share\..."), so that a
+//     DataPath of 255 characters with HOURS.DAT passes the 260-character
+//     limit of the short form; names are UTF-16 from here on;
+//   - names are matched by the file system's own rules, without regard to
+//     case; a file that does not exist yet is created with its name as given;
+//   - only a file on a disk is a file: what opens as a device (NUL, CON,
+//     COM1 and their "NUL.xxx" forms), a pipe, or is a folder is refused (5)
+//     without a byte read or written;
+//   - the read-only attribute holds for every user, administrators included:
+//     opening for writing, creating over and erasing are refused (5);
+//     renaming is allowed;
+//   - a rename never replaces (MoveFileExW without MOVEFILE_REPLACE_EXISTING,
+//     5) and returns once it is on the disk (MOVEFILE_WRITE_THROUGH);
+//   - a written file is flushed to the disk before it is closed
+//     (FlushFileBuffers). The file system keeps its folders' entries in its
+//     own journal: there is no folder to make durable.
+//
+// GetLastError is read at once after the call that failed and mapped by one
+// table to the stop numbers; a missing disk is reported, never asked about
+// in a dialog box (SEM_FAILCRITICALERRORS).
+//
+// The lock of the pair is a named mutex in the Global namespace, so that
+// runs in every session see it (a boot-time service's as well as the
+// user's), named after the folder's final path (GetFinalPathNameByHandleW,
+// so every name of the folder, in any case, by a mapped drive or a link,
+// gives the same lock), upper-cased and hashed to fit a name. It is exclusive
+// for a shared lock too: readers are brief, and waiting behind one another
+// costs nothing. A mutex leaves no file in the folder, is never waited for
+// (a wait of 0), and goes with the process, however it ends (an abandoned
+// mutex is free to take). One that cannot be opened because another user's
+// run created it (access denied) is held by that run.
+
+#include <windows.h>
+
+#include "pair_files.h"
+#include "pair_files_windows.h"
+#include "stop_numbers.h"
+
+namespace {
+
+constexpr uint32_t ErrorDiskQuotaExceeded = 1295;  // not named by every SDK
+
+}  // namespace
+
+int StopNumberForWindowsError(uint32_t error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_CANT_RESOLVE_FILENAME:
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return PathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return TooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:  // another program has the file open
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_PIPE_BUSY:
+    case ERROR_DELETE_PENDING:
+    case ERROR_CANT_ACCESS_FILE:
+      return AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ErrorDiskQuotaExceeded:
+    case ERROR_FILE_TOO_LARGE:
+      return ShortWrite;  // the disk is full: the write could not be completed
+    case ERROR_WRITE_PROTECT:
+      return WriteProtected;
+    case ERROR_NOT_READY:
+    case ERROR_BAD_UNIT:
+    case ERROR_BAD_COMMAND:
+    case ERROR_CRC:
+    case ERROR_BAD_LENGTH:
+    case ERROR_SEEK:
+    case ERROR_NOT_DOS_DISK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETNAME_DELETED:
+      return DriveNotReady;
+    default:
+      return DiskFailure;
+  }
+}
+
+namespace {
+
+// The system's limit for a name in the long form, in UTF-16 units.
+constexpr DWORD NameCapacity = 32768;
+
+struct WindowsPair {
+  Text Path;  // the DataPath of the open folder, for the name of its lock
+  bool FolderOpen = false;
+  HANDLE File = INVALID_HANDLE_VALUE;
+  HANDLE Lock = nullptr;  // the mutex, owned by this thread while held
+  wchar_t Dat[NameCapacity] = {};
+  wchar_t Bak[NameCapacity] = {};
+};
+
+WindowsPair Pair;
+
+int LastErrorNumber() { return StopNumberForWindowsError(GetLastError()); }
+
+bool StartsWith(const wchar_t* name, const wchar_t* prefix) {
+  for (; *prefix; ++name, ++prefix)
+    if (*name != *prefix) return false;
+  return true;
+}
+
+int Length(const wchar_t* s) {
+  int n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+// A name of the device namespace ("\\.\NUL", "\\.\pipe\..."): never a
+// file on a disk.
+bool IsDeviceName(const wchar_t* name) { return StartsWith(name, L"\\\\.\\"); }
+
+// A disk that is not there is an error to report, not a question in a box.
+void ReportMissingDisks() { SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+// The whole name of DataPath followed by leaf, in the long form, into out.
+int FullName(const Text& DataPath, const wchar_t* leaf, wchar_t* out) {
+  // A DataPath cut to 255 bytes would name another folder, or another file.
+  if (DataPath.Cut) return PathNotFound;
+  for (int i = 0; i < DataPath.Length; ++i)
+    if (DataPath.Chars[i] == 0) return PathNotFound;  // no name holds a NUL
+  wchar_t given[TextCapacity + 16];
+  int length = 0;
+  if (DataPath.Length > 0) {
+    length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, DataPath.Chars, DataPath.Length, given, TextCapacity);
+    if (length == 0) return LastErrorNumber();
+  }
+  for (int i = 0; leaf[i]; ++i) given[length++] = leaf[i];
+  given[length] = 0;
+  // A name in the long form already is used as it stands, as Windows does.
+  if (StartsWith(given, L"\\\\?\\")) {
+    for (int i = 0; i <= length; ++i) out[i] = given[i];
+    return 0;
+  }
+  wchar_t* resolved = out + 8;  // room for "\\?\UNC\" in front
+  DWORD size = GetFullPathNameW(given, NameCapacity - 8, resolved, nullptr);
+  if (size == 0) return LastErrorNumber();
+  if (size >= NameCapacity - 8) return PathNotFound;
+  const wchar_t* prefix = L"\\\\?\\";
+  const wchar_t* rest = resolved;
+  if (IsDeviceName(resolved)) {
+    prefix = L"";
+  } else if (StartsWith(resolved, L"\\\\")) {
+    prefix = L"\\\\?\\UNC\\";  // \\server\share\... becomes \\?\UNC\server\share\...
+    rest = resolved + 2;
+  }
+  int prefixLength = Length(prefix);
+  int restLength = Length(rest);
+  // The prefix goes before the name, which moves toward the front of out.
+  wchar_t* start = out;
+  for (int i = 0; i < prefixLength; ++i) start[i] = prefix[i];
+  for (int i = 0; i <= restLength; ++i) start[prefixLength + i] = rest[i];
+  return 0;
+}
+
+// The folder part of a whole name: up to its last separator.
+int FolderLength(const wchar_t* name) {
+  int last = 0;
+  for (int i = 0; name[i]; ++i)
+    if (name[i] == L'\\') last = i + 1;
+  return last;
+}
+
+const wchar_t* NameOf(PairName name) { return name == PairName::Dat ? Pair.Dat : Pair.Bak; }
+
+// Takes a handle just opened, if it is a file on a disk, and one to be
+// written only if it is not read-only (which the system refuses itself, but
+// not every host: wine lets root write); anything else is closed again,
+// untouched.
+int TakeFile(HANDLE file, bool forWriting) {
+  if (file == INVALID_HANDLE_VALUE) return LastErrorNumber();
+  BY_HANDLE_FILE_INFORMATION info;
+  bool isFile = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!isFile || (forWriting && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    CloseHandle(file);
+    return AccessDenied;
+  }
+  Pair.File = file;
+  return 0;
+}
+
+// Writers keep other writers out; a reader lets them be.
+HANDLE OpenName(const wchar_t* name, DWORD access, DWORD disposition) {
+  DWORD share = access == GENERIC_READ ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+  return CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// What an erase or a rename may act on: an entry that is not a folder and
+// not a device. Gives 0 with its attributes, or the error number.
+int LookAtEntry(const wchar_t* name, DWORD& attributes) {
+  if (IsDeviceName(name)) return AccessDenied;
+  attributes = GetFileAttributesW(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorNumber();
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return AccessDenied;
+  return 0;
+}
+
+int WriteAll(const uint8_t* bytes, DWORD size) {
+  DWORD done = 0;
+  while (done < size) {
+    DWORD n = 0;
+    if (!WriteFile(Pair.File, bytes + done, size - done, &n, nullptr)) return LastErrorNumber();
+    if (n == 0) return ShortWrite;
+    done += n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OpenPairFolder(const Text& DataPath) {
+  ClosePair();
+  Pair.FolderOpen = false;
+  Pair.Path = DataPath;
+  ReportMissingDisks();
+  int result = FullName(DataPath, L"HOURS.DAT", Pair.Dat);
+  if (result == 0) result = FullName(DataPath, L"HOURS.BAK", Pair.Bak);
+  if (result != 0) return result;
+  if (IsDeviceName(Pair.Dat)) {
+    Pair.FolderOpen = true;
+    return 0;  // refused by each call
+  }
+  // The folder must be there: a folder that cannot be reached is "path not
+  // found", whatever is missing, and so is a file where the folder belongs.
+  wchar_t* folderEnd = Pair.Dat + FolderLength(Pair.Dat);
+  wchar_t kept = *folderEnd;
+  *folderEnd = 0;
+  DWORD attributes = GetFileAttributesW(Pair.Dat);
+  DWORD error = GetLastError();
+  *folderEnd = kept;
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return error == ERROR_FILE_NOT_FOUND ? PathNotFound : StopNumberForWindowsError(error);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return PathNotFound;
+  Pair.FolderOpen = true;
+  return 0;
+}
+
+void ClosePair() {
+  if (Pair.File != INVALID_HANDLE_VALUE) CloseHandle(Pair.File);
+  Pair.File = INVALID_HANDLE_VALUE;
+}
+
+int OpenExistingFile(PairName name) {
+  return TakeFile(OpenName(NameOf(name), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), true);
+}
+
+int OpenFileForReading(PairName name) {
+  return TakeFile(OpenName(NameOf(name), GENERIC_READ, OPEN_EXISTING), false);
+}
+
+// Opened or created in one step; emptied only once it is known to be a
+// file, and only when it is not empty (wine finds no room on a full disk
+// even to empty an empty file).
+int CreateOrEmptyFile(PairName name) {
+  int result = TakeFile(OpenName(NameOf(name), GENERIC_WRITE, OPEN_ALWAYS), true);
+  if (result != 0) return result;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Pair.File, &size)) return LastErrorNumber();
+  if (size.QuadPart > 0 && !SetEndOfFile(Pair.File)) return LastErrorNumber();
+  return 0;
+}
+
+int CreateNewFile(PairName name) { return TakeFile(OpenName(NameOf(name), GENERIC_WRITE, CREATE_NEW), true); }
+
+int EraseFile(PairName name) {
+  DWORD attributes = 0;
+  int result = LookAtEntry(NameOf(name), attributes);
+  if (result != 0) return result;
+  if (attributes & FILE_ATTRIBUTE_READONLY) return AccessDenied;
+  if (!DeleteFileW(NameOf(name))) return LastErrorNumber();
+  return 0;
+}
+
+int RenameDatToBak() {
+  DWORD attributes = 0;
+  int result = LookAtEntry(Pair.Dat, attributes);
+  if (result != 0) return result;
+  if (IsDeviceName(Pair.Bak)) return AccessDenied;
+  if (!MoveFileExW(Pair.Dat, Pair.Bak, MOVEFILE_WRITE_THROUGH)) return LastErrorNumber();
+  return 0;
+}
+
+int ReadRecordBytes(HoursRecordBytes& bytes, int& count) {
+  count = 0;
+  while (count < HoursRecordSize) {
+    DWORD n = 0;
+    if (!ReadFile(Pair.File, bytes.data() + count, HoursRecordSize - count, &n, nullptr)) return LastErrorNumber();
+    if (n == 0) return ShortRead;
+    count += static_cast<int>(n);
+  }
+  return 0;
+}
+
+int WriteRecordBytes(const HoursRecordBytes& bytes) {
+  return WriteAll(bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+int CloseFile(bool written) {
+  HANDLE file = Pair.File;
+  Pair.File = INVALID_HANDLE_VALUE;
+  int number = 0;
+  if (written && !FlushFileBuffers(file)) number = LastErrorNumber();
+  if (!CloseHandle(file) && number == 0) number = LastErrorNumber();
+  return number;
+}
+
+// The folder by its final name: every name of it, in any case, through a
+// mapped drive or a link, gives the same lock.
+int PairLockName(const Text& DataPath, wchar_t* lockName) {
+  static wchar_t name[NameCapacity];
+  int result = FullName(DataPath, L"HOURS.DAT", name);
+  if (result != 0) return result;
+  static wchar_t folder[NameCapacity];
+  static wchar_t final[NameCapacity];
+  int folderLength = FolderLength(name);
+  for (int i = 0; i < folderLength; ++i) folder[i] = name[i];
+  folder[folderLength] = 0;
+  const wchar_t* canonical = name;  // a device's name is its own
+  if (!IsDeviceName(name)) {
+    HANDLE handle = CreateFileW(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastErrorNumber();
+    DWORD size = GetFinalPathNameByHandleW(handle, final, NameCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+    if (size == 0 || size >= NameCapacity)
+      size = GetFinalPathNameByHandleW(handle, final, NameCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(handle);
+    canonical = size > 0 && size < NameCapacity ? final : folder;
+  }
+  int length = Length(canonical);
+  static wchar_t upper[NameCapacity];
+  int upperLength = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, canonical, length, upper, NameCapacity,
+                                  nullptr, nullptr, 0);
+  if (upperLength == 0) {
+    for (int i = 0; i < length; ++i) upper[i] = canonical[i];
+    upperLength = length;
+  }
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
+  for (int i = 0; i < upperLength; ++i) {
+    hash ^= static_cast<uint16_t>(upper[i]);
+    hash *= 1099511628211ull;
+  }
+  const wchar_t* prefix = L"Global\\hours-pair-";
+  int at = 0;
+  for (; prefix[at]; ++at) lockName[at] = prefix[at];
+  for (int shift = 60; shift >= 0; shift -= 4) lockName[at++] = L"0123456789abcdef"[(hash >> shift) & 15];
+  lockName[at] = 0;
+  return 0;
+}
+
+// A mutex has no shared mode: a reader takes it as a writer does, for the
+// few milliseconds of its read.
+int TryLockPair(bool) {
+  UnlockPair();
+  if (!Pair.FolderOpen) return PathNotFound;
+  ReportMissingDisks();
+  wchar_t name[PairLockNameSize];
+  int result = PairLockName(Pair.Path, name);
+  if (result != 0) return result;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? PairBusy : LastErrorNumber();
+  DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    Pair.Lock = mutex;
+    return 0;
+  }
+  int number = waited == WAIT_TIMEOUT ? PairBusy : LastErrorNumber();
+  CloseHandle(mutex);
+  return number;
+}
+
+void UnlockPair() {
+  if (Pair.Lock == nullptr) return;
+  ReleaseMutex(Pair.Lock);
+  CloseHandle(Pair.Lock);
+  Pair.Lock = nullptr;
+}

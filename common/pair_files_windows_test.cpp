@@ -1,0 +1,713 @@
+// The four operations on the hours file pair over the Windows file calls, on
+// real files in a fresh folder per test, through the scripted console so
+// that an exit becomes a code. Faults are made real: missing files and
+// folders, the read-only attribute, folders and devices in the way, a file
+// held open by another opener, names of 255 characters and beyond the old
+// limit of 260, names beyond ASCII, the lock held by another thread.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+#include "console_script.h"
+#include "hours_file.h"
+#include "pair_files.h"
+#include "pair_files_windows.h"
+#include "stop_numbers.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string LongInvalidPath =
+    "\r\n\x07 Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\x07\r\n";
+const std::string ShortInvalidPath = "\r\n\x07 Invalid path for HOURS.DAT !!!\x07\r\n";
+
+std::string StopLine(int number, uint16_t place) {
+  char line[48];
+  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.\r\n", number, place);
+  return line;
+}
+
+HoursRecord MakeRecord(char status, int16_t hour, int16_t day, uint8_t totalByte) {
+  HoursRecord r;
+  SetStatus(r, status);
+  r.Hour = hour;
+  r.Minute = 15;
+  r.Second = 30;
+  r.Day = day;
+  r.Month = 12;
+  r.Year = 1993;
+  r.TotalHours.Bytes[0] = 0x8C;
+  r.TotalHours.Bytes[5] = totalByte;
+  return r;
+}
+
+// What HOURS.BAK holds at the start ("old"), what HOURS.DAT holds ("cur"),
+// what an operation writes ("new").
+const HoursRecord OldRecord = MakeRecord('l', 7, 22, 0x11);
+const HoursRecord CurRecord = MakeRecord('a', 8, 23, 0x22);
+const HoursRecord NewRecord = MakeRecord('l', 9, 24, 0x33);
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide(utf8.size() + 1, L'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                              static_cast<int>(wide.size()));
+  wide.resize(n);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  std::string utf8(wide.size() * 3 + 1, '\0');
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                              static_cast<int>(utf8.size()), nullptr, nullptr);
+  utf8.resize(n);
+  return utf8;
+}
+
+// A whole name in the long form, so that the test reaches past 260 too.
+std::wstring LongForm(const std::wstring& name) {
+  wchar_t full[32768];
+  GetFullPathNameW(name.c_str(), 32768, full, nullptr);
+  return L"\\\\?\\" + std::wstring(full);
+}
+
+std::optional<Bytes> ReadWhole(const std::wstring& name) {
+  HANDLE file = CreateFileW(LongForm(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  Bytes bytes(4096);
+  DWORD n = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+  CloseHandle(file);
+  bytes.resize(n);
+  return bytes;
+}
+
+void WriteWhole(const std::wstring& name, const Bytes& bytes) {
+  HANDLE file = CreateFileW(LongForm(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+  CloseHandle(file);
+}
+
+void WriteRecordFile(const fs::path& path, const HoursRecord& record) { WriteWhole(path.wstring(), RecordBytes(record)); }
+
+void MakeReadOnly(const fs::path& path) { SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY); }
+
+// What a name holds, in the words of the tables: "none", "dir", "old",
+// "cur", "new", otherwise "N bytes".
+std::string Content(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(LongForm(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "none";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "dir";
+  std::optional<Bytes> bytes = ReadWhole(name);
+  if (!bytes) return "unreadable";
+  if (*bytes == RecordBytes(OldRecord)) return "old";
+  if (*bytes == RecordBytes(CurRecord)) return "cur";
+  if (*bytes == RecordBytes(NewRecord)) return "new";
+  return std::to_string(bytes->size()) + " bytes";
+}
+std::string Content(const fs::path& path) { return Content(path.wstring()); }
+
+// The names in a folder as the file system keeps them.
+std::vector<std::wstring> Names(const fs::path& folder) {
+  std::vector<std::wstring> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().wstring());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The operation a run performs, on the path and record below.
+Text PathUnderTest;
+HoursRecord RecordUnderTest;
+void Load() { LoadHoursFile(PathUnderTest, RecordUnderTest); }
+void Save() { SaveWithBackup(PathUnderTest, RecordUnderTest); }
+void Rewrite() { RewriteHoursFile(PathUnderTest, RecordUnderTest); }
+void Create() { CreateHoursFiles(PathUnderTest, RecordUnderTest); }
+
+// A handle that another opener keeps on a file for the length of a test.
+struct HeldOpen {
+  HANDLE File = INVALID_HANDLE_VALUE;
+  HeldOpen(const fs::path& path, DWORD share) {
+    File = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(File, INVALID_HANDLE_VALUE) << path;
+  }
+  ~HeldOpen() {
+    if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
+  }
+};
+
+struct PairFilesTest : ::testing::Test {
+  TempFolder Folder;
+
+  void SetUp() override { ResetScript(); }
+  void TearDown() override { ReleaseHoursLock(); }
+
+  fs::path Dat() const { return Folder / "HOURS.DAT"; }
+  fs::path Bak() const { return Folder / "HOURS.BAK"; }
+
+  void NormalPair() {
+    WriteRecordFile(Dat(), CurRecord);
+    WriteRecordFile(Bak(), OldRecord);
+  }
+
+  // A fresh folder of the fixture's name.
+  void Renew() {
+    for (const auto& entry : fs::recursive_directory_iterator(Folder.Path))
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(Folder.Path);
+    fs::create_directory(Folder.Path);
+  }
+
+  int Run(void (*operation)(), const std::string& dataPath) {
+    ResetScript();
+    PathUnderTest = Text(dataPath);
+    if (operation != Load) RecordUnderTest = NewRecord;
+    return RunScripted(operation);
+  }
+};
+
+// --- the error numbers ---
+
+TEST(StopNumberForWindowsError, MapsEachErrorByOneTable) {
+  struct Case {
+    DWORD Error;
+    int Number;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, 2},      {ERROR_PATH_NOT_FOUND, 3},      {ERROR_INVALID_NAME, 3},
+      {ERROR_INVALID_DRIVE, 3},       {ERROR_BAD_NETPATH, 3},         {ERROR_FILENAME_EXCED_RANGE, 3},
+      {ERROR_DIRECTORY, 3},           {ERROR_TOO_MANY_OPEN_FILES, 4}, {ERROR_ACCESS_DENIED, 5},
+      {ERROR_SHARING_VIOLATION, 5},   {ERROR_LOCK_VIOLATION, 5},      {ERROR_FILE_EXISTS, 5},
+      {ERROR_ALREADY_EXISTS, 5},      {ERROR_DISK_FULL, 101},         {ERROR_HANDLE_DISK_FULL, 101},
+      {1295 /* quota */, 101},        {ERROR_WRITE_PROTECT, 150},     {ERROR_NOT_READY, 152},
+      {ERROR_CRC, 152},               {ERROR_SECTOR_NOT_FOUND, 152},  {ERROR_GEN_FAILURE, 152},
+      {ERROR_IO_DEVICE, 152},         {ERROR_NO_MEDIA_IN_DRIVE, 152}, {ERROR_INVALID_PARAMETER, 162},
+      {ERROR_INVALID_HANDLE, 162},    {ERROR_NOT_ENOUGH_MEMORY, 162}, {ERROR_NOT_SUPPORTED, 162},
+      {ERROR_SUCCESS, 162},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StopNumberForWindowsError(c.Error), c.Number) << c.Error;
+}
+
+// --- LoadHoursFile ---
+
+TEST_F(PairFilesTest, LoadReadsTheFirstTwentyBytes) {
+  struct Case {
+    const char* What;
+    int Size;
+    int Code;
+    std::string Transcript;
+  };
+  const Case cases[] = {
+      {"empty", 0, 100, StopLine(100, 0x0010)},
+      {"one byte short", 19, 100, StopLine(100, 0x0010)},
+      {"exactly one record", 20, 0, ""},
+      {"a second record is ignored", 40, 0, ""},
+  };
+  Bytes both = RecordBytes(CurRecord);
+  Bytes old = RecordBytes(OldRecord);
+  both.insert(both.end(), old.begin(), old.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteWhole(Dat().wstring(), Bytes(both.begin(), both.begin() + c.Size));
+    RecordUnderTest = HoursRecord{};
+    EXPECT_EQ(Run(Load, Folder.DataPath()), c.Code);
+    EXPECT_EQ(Script.Transcript, c.Transcript);
+    if (c.Code == 0) {
+      EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+    }
+  }
+}
+
+TEST_F(PairFilesTest, LoadThatCannotOpenEndsWithTheInvalidPathText) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;
+    std::string Sub;  // appended to the folder's DataPath
+  };
+  const Case cases[] = {
+      {"no HOURS.DAT", [](const TempFolder&) {}, ""},
+      {"no such folder", [](const TempFolder&) {}, "missing\\"},
+      {"a file where the folder belongs", [](const TempFolder& f) { WriteRecordFile(f / "plain", CurRecord); },
+       "plain\\"},
+      {"a folder where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, ""},
+      {"a read-only HOURS.DAT, administrators included",
+       [](const TempFolder& f) {
+         WriteRecordFile(f / "HOURS.DAT", CurRecord);
+         MakeReadOnly(f / "HOURS.DAT");
+       },
+       ""},
+      {"a NUL in the path", [](const TempFolder&) {}, std::string("\0\\", 2)},
+      {"no final separator names another file",
+       [](const TempFolder& f) {
+         fs::create_directory(f / "TOOLS");
+         WriteRecordFile(f / "TOOLS" / "HOURS.DAT", CurRecord);
+       },
+       "TOOLS"},
+      {"a name of the device NUL (NUL.HOURS.DAT)", [](const TempFolder&) {}, "NUL."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    c.Make(folder);
+    std::string before = Content(folder / "HOURS.DAT");
+    EXPECT_EQ(Run(Load, folder.DataPath() + c.Sub), 2);
+    EXPECT_EQ(Script.Transcript, LongInvalidPath);
+    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
+    EXPECT_EQ(Content(folder / "HOURS.DAT"), before);
+    SetFileAttributesW((folder / "HOURS.DAT").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(PairFilesTest, APipeAtTheNameIsRefusedWithoutAByteReadOrWritten) {
+  HANDLE server = CreateNamedPipeW(L"\\\\.\\pipe\\HOURS.DAT", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 4,
+                                   64, 64, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Run(Load, "\\\\.\\pipe\\"), 2);
+  EXPECT_EQ(Script.Transcript, LongInvalidPath);
+  EXPECT_EQ(Run(Rewrite, "\\\\.\\pipe\\"), 5);
+  EXPECT_EQ(Script.Transcript, StopLine(5, 0x0030));
+  EXPECT_EQ(Run(Save, "\\\\.\\pipe\\"), 5);
+  EXPECT_EQ(Script.Transcript, StopLine(5, 0x0020));
+  // Nothing came through the pipe, and its client end was closed.
+  char buffer[64];
+  DWORD got = 0;
+  EXPECT_FALSE(ReadFile(server, buffer, sizeof buffer, &got, nullptr) && got > 0);
+  CloseHandle(server);
+}
+
+TEST_F(PairFilesTest, AFileHeldOpenByAnotherOpenerIsNotOpened) {
+  NormalPair();
+  HeldOpen other(Dat(), 0);  // no sharing at all
+  EXPECT_EQ(Run(Load, Folder.DataPath()), 2);
+  EXPECT_EQ(Script.Transcript, LongInvalidPath);
+  EXPECT_EQ(Run(Rewrite, Folder.DataPath()), 5);
+  EXPECT_EQ(Script.Transcript, StopLine(5, 0x0030));
+}
+
+// --- SaveWithBackup ---
+
+TEST_F(PairFilesTest, SaveMovesTheRecordToTheBackupAndWritesTheNewOne) {
+  NormalPair();
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Script.Transcript, "");
+  EXPECT_EQ(Content(Bak()), "cur");
+  EXPECT_EQ(Content(Dat()), "new");
+  PathUnderTest = Text(Folder.DataPath());
+  RecordUnderTest = OldRecord;
+  ASSERT_EQ(RunScripted(Save), 0);
+  EXPECT_EQ(Content(Bak()), "new");
+  EXPECT_EQ(Content(Dat()), "old");
+}
+
+TEST_F(PairFilesTest, FailingSaveStopsAtItsStepAndLeavesWhatTheStepsBeforeDid) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
+    std::string Sub;
+    int Number;
+    uint16_t Place;
+    std::string Dat, Bak;  // the contents afterwards
+  };
+  const Case cases[] = {
+      {"no HOURS.BAK", [](const TempFolder& f) { fs::remove(f / "HOURS.BAK"); }, "", 2, 0x0020, "cur", "none"},
+      {"a read-only HOURS.BAK", [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); }, "", 5, 0x0020, "cur",
+       "old"},
+      {"a folder where HOURS.BAK belongs",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.BAK");
+         fs::create_directory(f / "HOURS.BAK");
+       },
+       "", 5, 0x0020, "cur", "dir"},
+      {"no such folder", [](const TempFolder&) {}, "missing\\", 3, 0x0020, "cur", "old"},
+      {"a file where the folder belongs", [](const TempFolder&) {}, "HOURS.DAT\\", 3, 0x0020, "cur", "old"},
+      {"no HOURS.DAT to rename", [](const TempFolder& f) { fs::remove(f / "HOURS.DAT"); }, "", 2, 0x0021, "none",
+       "none"},
+      {"a folder where HOURS.DAT belongs",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.DAT");
+         fs::create_directory(f / "HOURS.DAT");
+       },
+       "", 5, 0x0021, "dir", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Renew();
+    NormalPair();
+    c.Make(Folder);
+    EXPECT_EQ(Run(Save, Folder.DataPath() + c.Sub), c.Number);
+    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
+    EXPECT_TRUE(Script.Delays.empty());
+    EXPECT_EQ(Content(Dat()), c.Dat);
+    EXPECT_EQ(Content(Bak()), c.Bak);
+  }
+}
+
+TEST_F(PairFilesTest, SaveWithAFileHeldOpenStopsInAListedState) {
+  struct Case {
+    const char* What;
+    const char* Held;
+    DWORD Share;
+    uint16_t Place;
+    std::string Dat, Bak;
+  };
+  const Case cases[] = {
+      {"HOURS.BAK open without delete sharing: nothing changed", "HOURS.BAK", FILE_SHARE_READ | FILE_SHARE_WRITE,
+       0x0020, "cur", "old"},
+      {"HOURS.DAT open without delete sharing: HOURS.BAK erased", "HOURS.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE,
+       0x0021, "cur", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Renew();
+    NormalPair();
+    {
+      HeldOpen other(Folder / c.Held, c.Share);
+      EXPECT_EQ(Run(Save, Folder.DataPath()), 5);
+      EXPECT_EQ(Script.Transcript, StopLine(5, c.Place));
+    }
+    EXPECT_EQ(Content(Dat()), c.Dat);
+    EXPECT_EQ(Content(Bak()), c.Bak);
+  }
+}
+
+TEST_F(PairFilesTest, SaveRenamesAReadOnlyHoursDat) {
+  NormalPair();
+  MakeReadOnly(Dat());
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Content(Bak()), "cur");
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_NE(GetFileAttributesW(Bak().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);  // the attribute goes with the file
+}
+
+// --- RewriteHoursFile ---
+
+TEST_F(PairFilesTest, RewriteReplacesHoursDatAndLeavesTheBackup) {
+  struct Case {
+    const char* What;
+    std::function<void(const PairFilesTest&)> Make;
+  };
+  const Case cases[] = {
+      {"a record", [](const PairFilesTest& t) { WriteRecordFile(t.Dat(), CurRecord); }},
+      {"a longer file", [](const PairFilesTest& t) { WriteWhole(t.Dat().wstring(), Bytes(40, 0x5A)); }},
+      {"no HOURS.DAT yet", [](const PairFilesTest& t) { fs::remove(t.Dat()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteRecordFile(Bak(), OldRecord);
+    c.Make(*this);
+    EXPECT_EQ(Run(Rewrite, Folder.DataPath()), 0);
+    EXPECT_EQ(Content(Dat()), "new");
+    EXPECT_EQ(Content(Bak()), "old");
+  }
+}
+
+TEST_F(PairFilesTest, FailingRewriteStopsAtItsStep) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;
+    std::string Sub;
+    int Number;
+    std::string Dat;
+  };
+  const Case cases[] = {
+      {"a read-only HOURS.DAT", [](const TempFolder& f) { MakeReadOnly(f / "HOURS.DAT"); }, "", 5, "cur"},
+      {"a folder where HOURS.DAT belongs",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.DAT");
+         fs::create_directory(f / "HOURS.DAT");
+       },
+       "", 5, "dir"},
+      {"no such folder", [](const TempFolder&) {}, "missing\\", 3, "cur"},
+      {"the device NUL: nothing is written through it", [](const TempFolder&) {}, "NUL.", 5, "cur"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Renew();
+    NormalPair();
+    c.Make(Folder);
+    EXPECT_EQ(Run(Rewrite, Folder.DataPath() + c.Sub), c.Number);
+    EXPECT_EQ(Script.Transcript, StopLine(c.Number, 0x0030));
+    EXPECT_EQ(Content(Dat()), c.Dat);
+    EXPECT_EQ(Content(Bak()), "old");
+  }
+}
+
+// --- CreateHoursFiles ---
+
+TEST_F(PairFilesTest, CreateWritesBothFilesOverWhatWasThere) {
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an existing pair, longer" : "an empty folder");
+    Renew();
+    if (existing) {
+      WriteWhole(Dat().wstring(), Bytes(40, 1));
+      WriteWhole(Bak().wstring(), Bytes(33, 2));
+    }
+    EXPECT_EQ(Run(Create, Folder.DataPath()), 0);
+    EXPECT_EQ(Script.Transcript, "");
+    EXPECT_EQ(Content(Dat()), "new");
+    EXPECT_EQ(Content(Bak()), "new");
+  }
+}
+
+TEST_F(PairFilesTest, CreateThatCannotCreateHoursDatEndsWithTheShortText) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;
+    std::string Sub;
+    std::string Dat;  // afterwards, as before
+  };
+  const Case cases[] = {
+      {"no such folder", [](const TempFolder&) {}, "missing\\", "none"},
+      {"a file where the folder belongs", [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); },
+       "HOURS.DAT\\", "cur"},
+      {"a read-only HOURS.DAT",
+       [](const TempFolder& f) {
+         WriteRecordFile(f / "HOURS.DAT", CurRecord);
+         MakeReadOnly(f / "HOURS.DAT");
+       },
+       "", "cur"},
+      {"a folder where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, "",
+       "dir"},
+      {"the device NUL", [](const TempFolder&) {}, "NUL.", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    WriteRecordFile(folder / "HOURS.BAK", OldRecord);
+    c.Make(folder);
+    EXPECT_EQ(Run(Create, folder.DataPath() + c.Sub), 2);
+    EXPECT_EQ(Script.Transcript, ShortInvalidPath);
+    EXPECT_EQ(Content(folder / "HOURS.DAT"), c.Dat);
+    EXPECT_EQ(Content(folder / "HOURS.BAK"), "old");
+    SetFileAttributesW((folder / "HOURS.DAT").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(PairFilesTest, FailingCreateAfterHoursDatStopsWithHoursDatWritten) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;
+    std::string Bak;
+  };
+  const Case cases[] = {
+      {"a read-only HOURS.BAK", [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); }, "old"},
+      {"a folder where HOURS.BAK belongs",
+       [](const TempFolder& f) {
+         fs::remove(f / "HOURS.BAK");
+         fs::create_directory(f / "HOURS.BAK");
+       },
+       "dir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Renew();
+    NormalPair();
+    c.Make(Folder);
+    EXPECT_EQ(Run(Create, Folder.DataPath()), 5);
+    EXPECT_EQ(Script.Transcript, StopLine(5, 0x0042));
+    EXPECT_EQ(Content(Dat()), "new");
+    EXPECT_EQ(Content(Bak()), c.Bak);
+  }
+}
+
+// --- names ---
+
+// The current folder for the length of a test.
+struct InFolder {
+  fs::path Before = fs::current_path();
+  explicit InFolder(const fs::path& path) { fs::current_path(path); }
+  ~InFolder() { fs::current_path(Before); }
+};
+
+std::string UpperCased(const std::string& path) { return std::string(UpCase(Text(path)).View()); }
+
+TEST_F(PairFilesTest, NamesAreFoundWithoutRegardToCaseAndNewOnesTakeTheNameAsGiven) {
+  fs::create_directories(Folder / "x" / "hours");
+  fs::path dir = Folder / "x" / "hours";
+  WriteRecordFile(dir / "hours.dat", CurRecord);
+  WriteRecordFile(dir / "Hours.Bak", OldRecord);
+  std::string path = UpperCased(Folder.DataPath() + "x\\hours\\");
+
+  ASSERT_EQ(Run(Load, path), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+  // The backup is erased in its case and takes the name as given; the new
+  // HOURS.DAT too.
+  ASSERT_EQ(Run(Save, path), 0);
+  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"HOURS.DAT"}));
+  EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
+  EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
+
+  // A rewrite empties the file that is there, in whatever case.
+  fs::rename(dir / "HOURS.DAT", dir / "renamed");  // in two steps: wine keeps a name that differs only in case
+  fs::rename(dir / "renamed", dir / "Hours.dat");
+  PathUnderTest = Text(path);
+  ASSERT_EQ(RunScripted([] { RewriteHoursFile(PathUnderTest, OldRecord); }), 0);
+  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"Hours.dat"}));
+  EXPECT_EQ(Content(dir / "Hours.dat"), "old");
+  EXPECT_EQ(Run(Save, UpperCased(Folder.DataPath() + "x\\other\\")), 3);
+}
+
+TEST_F(PairFilesTest, EveryWindowsFormOfTheFolderFindsIt) {
+  fs::path dir = Folder / "TOOLS" / "START";
+  fs::create_directories(dir);
+  std::string folder = Folder.Path.string();  // "C:\...\hours-test-..."
+  std::string withSlashes = folder;
+  for (char& c : withSlashes)
+    if (c == '\\') c = '/';
+  InFolder inside(dir);
+  const std::string paths[] = {
+      folder + "\\TOOLS\\START\\",
+      withSlashes + "/TOOLS/START/",
+      folder + "\\TOOLS\\..\\TOOLS\\.\\START\\",
+      "",                           // the current folder
+      "C:",                         // the current folder of drive C
+      ".\\",
+      "..\\START\\",
+      folder.substr(2) + "\\TOOLS\\START\\",  // "\..." from the root of the current drive
+      "\\\\?\\" + folder + "\\TOOLS\\START\\",  // the long form as given
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    fs::remove(dir / "HOURS.DAT");
+    fs::remove(dir / "HOURS.BAK");
+    ASSERT_EQ(Run(Create, path), 0);
+    EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
+    ASSERT_EQ(Run(Load, path), 0);
+    PathUnderTest = Text(path);
+    RecordUnderTest = CurRecord;
+    ASSERT_EQ(RunScripted(Save), 0);
+    EXPECT_EQ(Content(dir / "HOURS.DAT"), "cur");
+    EXPECT_EQ(Content(dir / "HOURS.BAK"), "new");
+    EXPECT_EQ(Names(Folder.Path), std::vector<std::wstring>{L"TOOLS"});
+  }
+}
+
+TEST_F(PairFilesTest, FolderNamesBeyondAsciiAreFoundAndCreatedAsTyped) {
+  const std::wstring name = L"Gr\u00F6\u00DFe \u65E5\u672C \U0001F600";
+  fs::path dir = Folder.Path / name;
+  fs::create_directory(dir);
+  std::string path = Folder.DataPath() + Utf8(name) + "\\";
+  ASSERT_EQ(Run(Create, path), 0);
+  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"HOURS.DAT"}));
+  EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
+  ASSERT_EQ(Run(Load, path), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
+  // Upper-casing changes a to z only: the other letters keep their case,
+  // and the file system still finds the folder.
+  ASSERT_EQ(Run(Load, UpperCased(path)), 0);
+}
+
+// A DataPath of the given length in bytes through real nested folders.
+std::string NestedDataPath(const TempFolder& folder, size_t length) {
+  std::string path = folder.DataPath();
+  int level = 0;
+  while (path.size() < length) {
+    size_t room = length - path.size();
+    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
+    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
+    path += name.substr(0, size) + "\\";
+    EXPECT_TRUE(CreateDirectoryW(LongForm(Wide(path)).c_str(), nullptr)) << path;
+  }
+  return path;
+}
+
+TEST_F(PairFilesTest, DataPathsOf255CharactersPassTheOldLimitOf260) {
+  for (size_t length : {71, 80, 150, 250, 255}) {
+    SCOPED_TRACE(length);
+    TempFolder folder;
+    std::string path = NestedDataPath(folder, length);
+    ASSERT_EQ(path.size(), length);
+    ASSERT_EQ(Run(Create, path), 0);
+    RecordUnderTest = CurRecord;
+    PathUnderTest = Text(path);
+    ASSERT_EQ(RunScripted(Save), 0);
+    EXPECT_EQ(Content(Wide(path + "HOURS.DAT")), "cur");
+    EXPECT_EQ(Content(Wide(path + "HOURS.BAK")), "new");
+    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
+    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+    ASSERT_EQ(Run(Rewrite, path), 0);
+    EXPECT_EQ(Content(Wide(path + "HOURS.DAT")), "new");
+    DeleteFileW(LongForm(Wide(path + "HOURS.DAT")).c_str());
+    DeleteFileW(LongForm(Wide(path + "HOURS.BAK")).c_str());
+  }
+  // One byte more is cut, and a cut name is no name: nothing is touched.
+  TempFolder folder;
+  std::string path = NestedDataPath(folder, 255) + "x\\";
+  EXPECT_EQ(Run(Create, path), 2);
+  EXPECT_EQ(Run(Save, path), 3);
+  EXPECT_EQ(Script.Transcript, StopLine(3, 0x0020));
+}
+
+// --- the lock ---
+
+std::wstring LockNameOf(const std::string& dataPath) {
+  wchar_t name[PairLockNameSize] = {};
+  EXPECT_EQ(PairLockName(Text(dataPath), name), 0) << dataPath;
+  return name;
+}
+
+TEST_F(PairFilesTest, EveryNameOfTheFolderGivesTheSameLock) {
+  fs::create_directories(Folder / "Pair");
+  std::string folder = Folder.Path.string();
+  std::wstring lock = LockNameOf(folder + "\\Pair\\");
+  EXPECT_EQ(lock.substr(0, 18), L"Global\\hours-pair-");
+  InFolder inside(Folder.Path);
+  for (std::string other : {folder + "\\PAIR\\", folder + "/pair/", folder + "\\Pair\\..\\Pair\\", std::string("Pair\\"),
+                            std::string(".\\Pair\\")})
+    EXPECT_EQ(LockNameOf(other), lock) << other;
+  EXPECT_NE(LockNameOf(folder + "\\"), lock);
+  wchar_t name[PairLockNameSize];
+  EXPECT_EQ(PairLockName(Text(folder + "\\missing\\"), name), 2);
+}
+
+// The lock of a folder opened as the operations open it.
+int LockAt(const std::string& dataPath, bool shared) {
+  int opened = OpenPairFolder(Text(dataPath));
+  int result = opened == 0 ? TryLockPair(shared) : opened;
+  ClosePair();
+  return result;
+}
+
+TEST_F(PairFilesTest, ALockHeldByAnotherRunIsBusyAndFreeAgainWhenItEnds) {
+  fs::create_directories(Folder / "Pair");
+  std::string path = Folder.DataPath() + "Pair\\";
+  HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::wstring name = LockNameOf(path);
+  // Another run: a thread of its own owns the mutex until it is told.
+  std::thread other([&] {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+    SetEvent(taken);
+    WaitForSingleObject(done, INFINITE);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  });
+  WaitForSingleObject(taken, INFINITE);
+  EXPECT_EQ(LockAt(path, false), PairBusy);
+  EXPECT_EQ(LockAt(Folder.DataPath() + "PAIR/", true), PairBusy);
+  EXPECT_EQ(LockAt(Folder.DataPath(), false), 0);  // another folder
+  SetEvent(done);
+  other.join();
+  EXPECT_EQ(LockAt(path, false), 0);
+  UnlockPair();
+  CloseHandle(taken);
+  CloseHandle(done);
+}
+
+TEST_F(PairFilesTest, AnAbandonedLockIsFreeToTake) {
+  std::string path = Folder.DataPath();
+  std::wstring name = LockNameOf(path);
+  std::thread([&] { CreateMutexW(nullptr, TRUE, name.c_str()); }).join();  // ends without letting go
+  EXPECT_EQ(LockAt(path, false), 0);
+  UnlockPair();
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+# ONOFF from a start-up batch file, without a keyboard: standard input from
+# NUL (as cmd.exe gives it and as wine gives /dev/null), a closed one, or a
+# pipe that ends. When the clock check would have to ask, the end of input
+# is Ctrl-Break at once (exit code 255, %ERRORLEVEL% in the batch file),
+# nothing is written and nothing waits; a run that asks nothing needs no
+# keyboard. Outside tmux: the output is the plain text, the bytes the Linux
+# build writes.
+source "$(dirname "$0")/wine_lib.sh"
+wine_e2e_init "$1"
+
+Clock='2026-01-05 08:00:00'
+Dir="$E2E_C/TOOLS/START"
+mkdir -p "$Dir" "$E2E_C/ProgramData/hours"
+cp "$(e2e_program onoff)" "$E2E_C/ProgramData/hours/"
+# Running since 1-5-2026 18:00:00: the clock is behind the stamp.
+printf '\x01a\x12\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x84\x00\x00\x00\x00\x20' >"$Dir/HOURS.DAT"
+printf '\x01l\x07\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x84\x00\x00\x00\x00\x20' >"$Dir/HOURS.BAK"
+Dat=$(e2e_hex "$Dir/HOURS.DAT")
+Bak=$(e2e_hex "$Dir/HOURS.BAK")
+Question='\r\n\aAre you sure that the time is: 8:00:00 am 5.1.2026 ?\r\nPlease enter "Y" or "N" : '
+
+expect_output() {
+  e2e_expect_eq "output of the run" "$(printf "$1" | od -An -c)" "$(od -An -c "$E2E_OUT")"
+}
+expect_pair_unchanged() {
+  e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Dat"
+  e2e_expect_file_bytes "$Dir/HOURS.BAK" "$Bak"
+}
+# At once: well below the 3 s of a pause, whatever wine takes to start.
+expect_quick() {
+  [ "$E2E_SECONDS" -le 2 ] || e2e_fail "the run took $E2E_SECONDS s"
+}
+
+e2e_run_plain "$Clock" onoff ON 'C:\TOOLS\START\' </dev/null
+e2e_expect_eq 'exit code from /dev/null' 255 "$E2E_CODE"
+expect_quick
+expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n${Question}^C\r\n"
+expect_pair_unchanged
+
+e2e_run_plain "$Clock" onoff OFF 'C:\TOOLS\START\' <&-
+e2e_expect_eq 'exit code with a closed stdin' 255 "$E2E_CODE"
+expect_quick
+expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}^C\r\n"
+expect_pair_unchanged
+
+# A pipe that answers N and keeps the clock: asked again, then the end.
+e2e_run_plain "$Clock" onoff OFF 'C:\TOOLS\START\' < <(printf 'n\n\n\n')
+e2e_expect_eq 'exit code after a pipe ends' 255 "$E2E_CODE"
+expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}n\r\n\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): \r\n\r\nNew time (HH.MM.SS): \r\n${Question}^C\r\n"
+expect_pair_unchanged
+
+# The start-up batch file of the Windows README, with CR LF line ends and
+# Windows' own NUL: %ERRORLEVEL% is the exit code.
+printf '@echo off\r\nC:\\ProgramData\\hours\\onoff.exe ON C:\\TOOLS\\START\\ < NUL\r\necho exit code %%ERRORLEVEL%%\r\n' \
+  >"$E2E_C/ProgramData/hours/start.bat"
+wine_cmd "$Clock" 'C:\ProgramData\hours\start.bat'
+expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n${Question}^C\r\nexit code 255\r\n"
+expect_pair_unchanged
+
+# A clock that is not behind asks nothing: the run needs no keyboard.
+wine_cmd '2026-01-05 20:00:00' 'C:\ProgramData\hours\start.bat'
+expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n\r\nThat's actually 2 hours !\r\n\r\n\r\nSo far I had12.0 hours of work.\r\n\r\nexit code 0\r\n"
+expect_pair_unchanged

@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""Faults of the Windows file layer, as far as wine reaches them: a really
+full disk (a small tmpfs filled to its last block, or to its last inode), a
+read-only file system and a read-only folder, each given to wine as a drive
+letter of its own; the read-only attribute; a file that another program
+holds open (shared with nobody, or not shared for a rename or an erase).
+
+The whole script runs in a user and a mount namespace of its own (unshare
+-rm), so that its mounts, the wineserver of its prefix and every run see the
+same files; each run of a program goes through run_exe.sh (a user namespace
+again, where setting the clock fails, the clock faked). Each case gives the
+exit code, the message or the run-time stop number, and the state of the
+pair afterwards, one of those the Linux table lists.
+
+Usage: wine_faults.py BUILD_DIR
+"""
+
+import os
+import string
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "faults"))
+import faultlib as F  # noqa: E402
+
+RUN_EXE = os.path.join(HERE, "..", "run_exe.sh")
+
+OLD_STAMP = (6, 0, 0, 5, 1, 2026)
+OFF_STAMP = (20, 0, 0, 4, 1, 2026)
+RUNNING = F.record("a", *OLD_STAMP, 10)
+STOPPED = F.record("l", *OFF_STAMP, 10)
+
+# How the case's folder $ROOT is made, as shell, before the pair is put in
+# $ROOT/d (from $CASE/stage); the drive letter shows $ROOT.
+PLAIN = r'''
+ROOT="$CASE/mnt"
+cp -a "$CASE/stage/." "$ROOT/d/"
+'''
+FULL_TMPFS = r'''
+ROOT="$CASE/mnt"
+mount -t tmpfs -o size=256k,mode=0755 tmpfs "$ROOT"
+mkdir "$ROOT/d" "$ROOT/keep"
+cp -a "$CASE/stage/." "$ROOT/d/"
+if [ -n "$LINK_BAK" ]; then ln "$ROOT/d/HOURS.BAK" "$ROOT/keep/bak-link"; fi
+dd if=/dev/zero of="$ROOT/keep/fill" bs=4096 2>/dev/null || true
+[ "$(df --output=avail "$ROOT" | tail -1 | tr -d ' ')" = 0 ] || { echo "tmpfs not full" >&2; exit 97; }
+'''
+NO_INODES = r'''
+ROOT="$CASE/mnt"
+mount -t tmpfs -o size=4m,nr_inodes=64,mode=0755 tmpfs "$ROOT"
+mkdir "$ROOT/d" "$ROOT/keep"
+cp -a "$CASE/stage/." "$ROOT/d/"
+i=0; while touch "$ROOT/keep/i$i" 2>/dev/null; do i=$((i+1)); done
+[ "$(df --output=iavail "$ROOT" | tail -1 | tr -d ' ')" = 0 ] || { echo "inodes left" >&2; exit 97; }
+'''
+READ_ONLY = r'''
+ROOT="$CASE/mnt"
+cp -a "$CASE/stage/." "$ROOT/d/"
+mount --bind "$ROOT/d" "$ROOT/d"
+mount -o remount,bind,ro "$ROOT/d"
+touch "$ROOT/d/probe" 2>/dev/null && { echo "not read-only" >&2; exit 97; }
+'''
+# The folder read-only, HOURS.DAT in it a writable file mounted over it.
+READ_ONLY_FOLDER = READ_ONLY + r'''
+cp "$CASE/stage/HOURS.DAT" "$CASE/rw-dat"
+mount --bind "$CASE/rw-dat" "$ROOT/d/HOURS.DAT"
+'''
+
+
+class Case:
+    def __init__(self, name, mount, program, words, keys, dat, bak, new, code, shows, state,
+                 link_bak=False, read_only=(), held=None):
+        self.name, self.mount, self.program, self.words, self.keys = name, mount, program, words, keys
+        self.dat, self.bak, self.new, self.code, self.shows, self.state = dat, bak, new, code, shows, state
+        self.link_bak, self.read_only, self.held = link_bak, read_only, held
+
+
+class WindowsBuild:
+    def __init__(self, build_dir):
+        self.dir = os.path.abspath(build_dir)
+        self.onoff = os.path.join(self.dir, "onoff", "onoff.exe")
+        self.fix_data = os.path.join(self.dir, "fix_data", "fix_data.exe")
+        self.new_data = os.path.join(self.dir, "new_data", "new_data.exe")
+        self.hold_file = os.path.join(self.dir, "tests", "windows", "hold_file.exe")
+        self.access = "#"
+        cache = os.path.join(self.dir, "CMakeCache.txt")
+        for line in open(cache, encoding="utf-8", errors="replace"):
+            if line.startswith("HOURS_ACCESS_CHARACTER:"):
+                self.access = line.rstrip("\n").split("=", 1)[1]
+        for program in (self.onoff, self.fix_data, self.new_data, self.hold_file):
+            if not os.path.isfile(program):
+                sys.exit("not built: %s" % program)
+
+
+def cases(build):
+    off_new = F.record("l", *F.CLOCK_STAMP, 12)
+    on_new = F.record("a", *F.CLOCK_STAMP, 10)
+    fresh = F.record("a", *F.CLOCK_STAMP, 0)
+    fix_keys = build.access.encode() + b"\r\n" * 7 + b"+1\r\n\r\n"
+    fixed = F.record("l", *OFF_STAMP, 11)
+    on, fix, new = build.onoff, build.fix_data, build.new_data
+    long_msg, short_msg = F.LONG_INVALID_PATH, F.SHORT_INVALID_PATH
+    return [
+        # A full disk: erasing HOURS.BAK frees the block that the new HOURS.DAT needs.
+        Case("full disk, onoff OFF", FULL_TMPFS, on, ["OFF"], b"", RUNNING, STOPPED, off_new,
+             0, b"So far I had12.0 hours of work.", ("new", "old DAT")),
+        # ... unless HOURS.BAK has a second name, so that its erase frees nothing.
+        Case("full disk, HOURS.BAK linked, onoff OFF", FULL_TMPFS, on, ["OFF"], b"", RUNNING, STOPPED,
+             off_new, 101, 101, ("short new", "old DAT"), link_bak=True),
+        Case("full disk, HOURS.BAK linked, onoff ON", FULL_TMPFS, on, ["ON"], b"", STOPPED, RUNNING,
+             on_new, 101, 101, ("short new", "old DAT"), link_bak=True),
+        # Emptying HOURS.DAT frees the block that the rewrite needs.
+        Case("full disk, fix_data", FULL_TMPFS, fix, [], fix_keys, STOPPED, RUNNING, fixed,
+             0, None, ("new", "old BAK")),
+        Case("full disk, new_data over the pair", FULL_TMPFS, new, [], b"Y", STOPPED, RUNNING, fresh,
+             0, None, ("new", "new")),
+        Case("full disk, new_data in an empty folder", FULL_TMPFS, new, [], b"Y", None, None, fresh,
+             101, 101, ("short new", "missing")),
+        # No inode left: nothing can be created, what exists can be rewritten.
+        Case("no inode left, new_data in an empty folder", NO_INODES, new, [], b"Y", None, None, fresh,
+             2, short_msg, ("missing", "missing")),
+        Case("no inode left, onoff OFF", NO_INODES, on, ["OFF"], b"", RUNNING, STOPPED, off_new,
+             0, b"So far I had12.0 hours of work.", ("new", "old DAT")),
+        # A read-only file system: HOURS.DAT is opened for reading and writing, so even a load fails.
+        Case("read-only drive, onoff OFF", READ_ONLY, on, ["OFF"], b"", RUNNING, STOPPED, off_new,
+             2, long_msg, ("old DAT", "old BAK")),
+        Case("read-only drive, fix_data", READ_ONLY, fix, [], fix_keys, STOPPED, RUNNING, fixed,
+             2, long_msg, ("old DAT", "old BAK")),
+        Case("read-only drive, new_data", READ_ONLY, new, [], b"Y", STOPPED, RUNNING, fresh,
+             2, short_msg, ("old DAT", "old BAK")),
+        # A read-only folder with a writable HOURS.DAT: the load works, the save's erase is refused.
+        # On Windows the erase fails with 150; wine erases at the close and loses the refusal, so
+        # here the rename that follows is refused (005 at 0x0021), the pair untouched all the same.
+        Case("read-only folder, writable HOURS.DAT, onoff OFF", READ_ONLY_FOLDER, on, ["OFF"], b"",
+             RUNNING, STOPPED, off_new, 5, 5, ("old DAT", "old BAK")),
+        # The read-only attribute.
+        Case("read-only HOURS.DAT, onoff OFF", PLAIN, on, ["OFF"], b"", RUNNING, STOPPED, off_new,
+             2, long_msg, ("old DAT", "old BAK"), read_only=("HOURS.DAT",)),
+        Case("read-only HOURS.BAK, onoff OFF", PLAIN, on, ["OFF"], b"", RUNNING, STOPPED, off_new,
+             5, 5, ("old DAT", "old BAK"), read_only=("HOURS.BAK",)),
+        Case("read-only HOURS.BAK, new_data", PLAIN, new, [], b"Y", STOPPED, RUNNING, fresh,
+             5, 5, ("new", "old BAK"), read_only=("HOURS.BAK",)),
+        # Another program has a file open.
+        Case("HOURS.DAT open, shared with nobody, onoff OFF", PLAIN, on, ["OFF"], b"", RUNNING, STOPPED,
+             off_new, 2, long_msg, ("old DAT", "old BAK"), held=("HOURS.DAT", "exclusive")),
+        Case("HOURS.DAT open, not shared for a rename, onoff OFF", PLAIN, on, ["OFF"], b"", RUNNING, STOPPED,
+             off_new, 5, 5, ("old DAT", "missing"), held=("HOURS.DAT", "nodelete")),
+        Case("HOURS.BAK open, not shared for an erase, onoff ON", PLAIN, on, ["ON"], b"", STOPPED, RUNNING,
+             on_new, 5, 5, ("old DAT", "old BAK"), held=("HOURS.BAK", "nodelete")),
+        # (A byte-range lock, LockFileEx, which Windows enforces on every read and write, wine
+        # does not enforce on reads and writes: that fault is beyond its reach.)
+    ]
+
+
+def windows_path(root):
+    return "\\".join(root.split("/"))
+
+
+def wine(build, prefix, argv, stdin, cwd, timeout=120):
+    env = dict(os.environ, HOURS_WINEPREFIX=prefix, FAKETIME=F.CLOCK)
+    return subprocess.run([RUN_EXE] + argv, input=stdin, cwd=cwd, env=env, capture_output=True, timeout=timeout)
+
+
+def check(case, work, build, prefix, letter):
+    case_dir = os.path.join(work, "".join(c if c.isalnum() else "-" for c in case.name))
+    try:
+        return check_in(case, case_dir, build, prefix, letter)
+    finally:
+        # The mounts first, the deepest first, then the folder.
+        for mounted in ("mnt/d/HOURS.DAT", "mnt/d", "mnt"):
+            subprocess.run(["umount", os.path.join(case_dir, mounted)], capture_output=True)
+        subprocess.run(["chmod", "-R", "u+rwX", case_dir], capture_output=True)
+        F.remove(case_dir)
+
+
+def check_in(case, case_dir, build, prefix, letter):
+    os.makedirs(os.path.join(case_dir, "mnt", "d"))
+    F.write_pair(os.path.join(case_dir, "stage"), case.dat, case.bak)
+    script = 'set -e\nCASE="%s"\nLINK_BAK="%s"\n' % (case_dir, "1" if case.link_bak else "") + case.mount + "\n:\n"
+    made = subprocess.run(["sh", "-c", script], capture_output=True)
+    if made.returncode != 0:
+        return case.name, ["the case could not be set up: %r" % made.stderr[-300:]], "setup failed"
+    drive = os.path.join(prefix, "dosdevices", letter + ":")
+    os.symlink(os.path.join(case_dir, "mnt"), drive)
+    holder = None
+    try:
+        data_path = letter.upper() + ":\\d\\"
+        for name in case.read_only:
+            # The attribute as Windows sets it (wine keeps it as the file's mode).
+            wine(build, prefix, ["cmd", "/c", "attrib +r " + data_path + name], b"", case_dir)
+        if case.held:
+            holder = subprocess.Popen([RUN_EXE, build.hold_file, data_path + case.held[0], case.held[1]],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=case_dir,
+                                      env=dict(os.environ, HOURS_WINEPREFIX=prefix))
+            said = holder.stdout.readline()
+            if said.strip() != b"held":
+                return case.name, ["the other program holds nothing: %r" % said], "setup failed"
+        try:
+            result = wine(build, prefix, [case.program] + case.words + [data_path], case.keys, case_dir)
+        except subprocess.TimeoutExpired:
+            return case.name, ["the run did not end within 120 s"], "hung"
+    finally:
+        if holder:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+        os.remove(drive)
+    code, out, err = result.returncode, result.stdout, result.stderr
+    folder = os.path.join(case_dir, "mnt", "d")
+    dat = F.read_or_none(os.path.join(folder, "HOURS.DAT"))
+    if case.mount is READ_ONLY_FOLDER:
+        dat = F.read_or_none(os.path.join(case_dir, "rw-dat"))
+    bak = F.read_or_none(os.path.join(folder, "HOURS.BAK"))
+    names = {"new": case.new}
+    if case.dat is not None:
+        names["old DAT"] = case.dat
+    if case.bak is not None:
+        names["old BAK"] = case.bak
+    state = (F.label(dat, names), F.label(bak, names))
+    extra = sorted(set(os.listdir(folder)) - {"HOURS.DAT", "HOURS.BAK"})
+
+    problems = []
+    if code != case.code:
+        problems.append("exit code %d, expected %d; output %r" % (code, case.code, out[-300:]))
+    if isinstance(case.shows, int):
+        number = F.Result(code, out, err).stop_number()
+        if number != case.shows:
+            problems.append("no run-time stop %03d at the end of the output: %r" % (case.shows, out[-200:]))
+    elif case.shows is not None and case.shows not in out:
+        problems.append("the output does not show %r: %r" % (case.shows, out[-300:]))
+    if state != case.state:
+        problems.append("pair left as %s, expected %s (DAT %s, BAK %s)" % (
+            state, case.state, F.describe(dat), F.describe(bak)))
+    if extra:
+        problems.append("other files in the folder: %s" % extra)
+    if err.strip():
+        problems.append("standard error: %r" % err[-300:])
+    return case.name, problems, "%s: exit %d, pair %s / %s" % ((case.name, code) + state)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    if os.environ.get("HOURS_WINE_FAULTS_NAMESPACE") != "1":
+        # Mounts need a namespace of their own; wine's server must live in it.
+        probe = subprocess.run(["unshare", "-rm", "true"], capture_output=True)
+        if probe.returncode != 0:
+            print("SKIP: unshare -rm is impossible here: %r" % probe.stderr)
+            return 77
+        os.environ["HOURS_WINE_FAULTS_NAMESPACE"] = "1"
+        os.execvp("unshare", ["unshare", "-rm", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+    build = WindowsBuild(sys.argv[1])
+    work = F.scratch("hours-wine-faults-")
+    prefix = os.path.join(work, "prefix")
+    tally = F.Tally("faults of the Windows file layer under wine")
+    try:
+        made = subprocess.run([RUN_EXE, "--state", os.path.join(build.dir, "wine"), "--new-prefix", prefix])
+        if made.returncode != 0:
+            print("FAIL: no wine prefix")
+            return 1
+        all_cases = cases(build)
+        letters = [c for c in string.ascii_lowercase[3:25]]  # d: to y:, one per case at a time
+        items = list(zip(all_cases, letters * (len(all_cases) // len(letters) + 1)))
+        for name, problems, outcome in F.parallel(lambda item: check(item[0], work, build, prefix, item[1]), items,
+                                                   workers=int(os.environ.get('HOURS_FAULT_WORKERS', '8'))):
+            tally.add(name, problems, outcome)
+    finally:
+        subprocess.run([RUN_EXE, "--end-prefix", prefix])
+        F.remove(work)
+    return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

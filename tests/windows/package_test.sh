@@ -1,0 +1,120 @@
+# The zip of the Windows build (cpack -G ZIP): its name and its files, the
+# texts with CR LF, programs that need no DLL but the system's and carry a
+# version resource and a manifest; then its programs, unpacked into
+# C:\ProgramData\hours\ as a new user would, run in wine's console: they
+# create the pair in C:\TOOLS\START\, count a day, mend it and count the next
+# morning, and leave after each step the very bytes that the Linux build
+# leaves after the same step.
+#
+# Arguments: the Windows build folder, the Linux build folder.
+source "$(dirname "$0")/e2e/wine_lib.sh"
+wine_e2e_init "$1"
+Linux=$(cd "${2:?the Linux build folder}" 2>/dev/null && pwd) || { echo "SKIP: no Linux build in $2" >&2; exit 77; }
+[ -x "$Linux/onoff/onoff" ] || { echo "SKIP: no Linux build in $Linux" >&2; exit 77; }
+
+Version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$E2E_BUILD/CMakeCache.txt")
+Name="hours-$Version-win64"
+(cd "$E2E_TMP" && cpack -G ZIP --config "$E2E_BUILD/CPackConfig.cmake" -B "$E2E_TMP/pkg") >"$E2E_TMP/cpack.log" 2>&1 ||
+  { cat "$E2E_TMP/cpack.log" >&2; e2e_fail "cpack -G ZIP"; }
+Zip="$E2E_TMP/pkg/$Name.zip"
+[ -f "$Zip" ] || e2e_fail "no $Name.zip: $(ls "$E2E_TMP/pkg")"
+
+# The files, unpacked where the README of the zip says.
+Home="$E2E_C/ProgramData/hours"
+mkdir -p "$Home"
+python3 - "$Zip" "$Home" "$Name" <<'EOF' || e2e_fail "the zip's contents"
+import sys, zipfile
+zip_path, home, name = sys.argv[1:]
+with zipfile.ZipFile(zip_path) as z:
+    names = sorted(i.filename for i in z.infolist() if not i.is_dir())
+    expected = sorted(name + "/" + f for f in ("LICENSE.txt", "README.txt", "fix_data.exe", "new_data.exe", "onoff.exe", "show_data.exe"))
+    if names != expected:
+        sys.exit("the zip holds %s, not %s" % (names, expected))
+    for text in ("README.txt", "LICENSE.txt"):
+        data = z.read(name + "/" + text)
+        if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
+            sys.exit("%s is not written with CR LF" % text)
+    if b"Copyright (c) 2026 the hours authors" not in z.read(name + "/LICENSE.txt"):
+        sys.exit("the licence names no copyright")
+    readme = z.read(name + "/README.txt")
+    for words in (b"C:\\ProgramData\\hours\\", b"shell:startup", b"%ERRORLEVEL%", b"is not in this zip yet"):
+        if words not in readme:
+            sys.exit("README.txt does not say %r" % words)
+    for info in z.infolist():
+        if not info.is_dir():
+            with open(home + "/" + info.filename.split("/", 1)[1], "wb") as f:
+                f.write(z.read(info))
+EOF
+for program in onoff fix_data new_data show_data; do
+  exe="$Home/$program.exe"
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+  case " $dlls" in
+    *LIBSTDC* | *LIBGCC* | *WINPTHREAD* | *MINGW*) e2e_fail "$program.exe needs $dlls" ;;
+  esac
+  for dll in $dlls; do
+    case "$dll" in KERNEL32.DLL | MSVCRT.DLL | SHELL32.DLL | USER32.DLL | ADVAPI32.DLL) ;; *) e2e_fail "$program.exe needs $dll" ;; esac
+  done
+  resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc 2>/dev/null)
+  grep -q "VALUE \"FileVersion\", \"$Version\"" <<<"$resources" || e2e_fail "$program.exe has no version resource"
+  grep -q "VALUE \"OriginalFilename\", \"$program.exe\"" <<<"$resources" || e2e_fail "$program.exe names another file"
+  grep -q 'asInvoker' <<<"$resources" || e2e_fail "$program.exe has no manifest"
+done
+
+# The programs of the zip, run as a new user would in wine's console.
+e2e_program() { printf '%s\n' "$Home/$1.exe"; }
+Dir="$E2E_C/TOOLS/START"
+mkdir -p "$Dir" "$E2E_WORK/linux/d"
+
+# Each step: the run in wine's console, the same keys to the Linux build.
+linux_step() {  # WHEN KEYS PROGRAM WORDS...
+  local when=$1 keys=$2 program=$3
+  shift 3
+  (cd "$E2E_WORK/linux" && printf "$keys" | unshare -r env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+    FAKETIME="$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$Linux/$program/$program" "$@" >/dev/null)
+}
+same_bytes() {
+  e2e_expect_file_bytes "$Dir/HOURS.DAT" "$(e2e_hex "$E2E_WORK/linux/d/HOURS.DAT")"
+  e2e_expect_file_bytes "$Dir/HOURS.BAK" "$(e2e_hex "$E2E_WORK/linux/d/HOURS.BAK")"
+}
+
+e2e_start '2026-01-05 07:58:12' new_data 'C:\TOOLS\START\'
+e2e_wait_for 'Do you want to create the file C:\TOOLS\START\HOURS.DAT ? (Y/N)'
+e2e_type y
+e2e_expect_exit 0
+linux_step '2026-01-05 07:58:12' 'y' new_data d/
+same_bytes
+
+e2e_start '2026-01-05 07:58:15' onoff ON 'C:\TOOLS\START\'
+e2e_expect_exit 0
+e2e_wait_for 'So far I had0.0 hours of work.'
+linux_step '2026-01-05 07:58:15' '' onoff ON d/
+same_bytes
+
+e2e_start '2026-01-05 17:45:40' onoff OFF 'C:\TOOLS\START\'
+e2e_expect_exit 0
+e2e_wait_for 'So far I had9.8 hours of work.'
+linux_step '2026-01-05 17:45:40' '' onoff OFF d/
+same_bytes
+
+# Half an hour more by hand: the access key, every field kept, +0.5, saved.
+Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+e2e_start '2026-01-05 17:50:00' fix_data 'C:\TOOLS\START\'
+wine_wait_cursor '1 2'
+e2e_type "$Access"
+e2e_wait_for '(a: computer running'
+e2e_keys Enter Enter Enter Enter Enter Enter Enter
+e2e_type +0.5
+e2e_keys Enter
+e2e_wait_for 'Are the changes okay ?'
+e2e_keys Enter
+e2e_expect_exit 0
+linux_step '2026-01-05 17:50:00' "$Access\\r\\r\\r\\r\\r\\r\\r+0.5\\r\\r" fix_data d/
+same_bytes
+
+e2e_start '2026-01-06 08:02:05' onoff ON 'C:\TOOLS\START\'
+e2e_expect_exit 0
+e2e_wait_for 'The computer has been turned off at 17:45.40 on 1-5-2026.'
+e2e_wait_for 'So far I had10.3 hours of work.'
+linux_step '2026-01-06 08:02:05' '' onoff ON d/
+same_bytes
+e2e_expect_stty_unchanged

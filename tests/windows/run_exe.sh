@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Runs a built Windows program under wine so that it can never set this
+# machine's clock: CTest's emulator for the Windows build
+# (CMAKE_CROSSCOMPILING_EMULATOR) and the one way the Windows test scripts
+# start a program.
+#
+#   run_exe.sh --state DIR PROGRAM.exe [ARGS...]    one run; the exit code is the program's
+#   run_exe.sh --state DIR --new-prefix PREFIX      a prefix that several runs share
+#   run_exe.sh --end-prefix PREFIX                  its wineserver ended, the prefix removed
+#
+# Every run is
+#   - in a user namespace (unshare -r): wine passes SetLocalTime on to the
+#     Linux clock, and there it fails as it does for a user without the right
+#     to set the clock (error 1314), even when the tests run as root;
+#   - in a private wine prefix: HOURS_WINEPREFIX when the caller keeps one
+#     for several runs (--new-prefix; its wineserver stays between them), or
+#     else a fresh one in a temporary folder, removed after the run together
+#     with its wineserver. A prefix is a copy of the template that the first
+#     run makes in DIR (wineboot takes seconds; a copy that hard-links the
+#     template's unchanging files takes none; the registry files, which wine
+#     rewrites, are copied whole). Its server's socket lives in the prefix
+#     too (TMPDIR), so that nothing of a run stays behind in /tmp;
+#   - with WINEDEBUG=-all and the clock faked by libfaketime, preloaded
+#     directly: FAKETIME as the caller sets it (libfaketime's forms:
+#     'YYYY-MM-DD hh:mm:ss' frozen, '@YYYY-MM-DD hh:mm:ss' running), else
+#     '@2026-01-05 08:00:00'; the monotonic clock is left alone, so a pause
+#     takes its real time, and so are file times, so that wine never finds
+#     its prefix out of date.
+set -u
+
+LIBFAKETIME=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+state=""
+case "${1:-}" in
+  --state) state=$2; shift 2 ;;
+esac
+
+# wine in a user namespace, with no messages of its own, and the folder of
+# its server's socket inside the prefix, so that it goes with the prefix.
+in_namespace() {
+  mkdir -p "$WINEPREFIX/.tmp"
+  unshare -r env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR="$WINEPREFIX/.tmp" "$@"
+}
+
+# The template, made once per state folder; runs that start together wait
+# for the first one's.
+make_template() {
+  [ -n "$state" ] || { echo "run_exe.sh: --state DIR is needed" >&2; exit 2; }
+  [ -f "$state/template/system.reg" ] && return 0
+  mkdir -p "$state"
+  (
+    flock 9
+    [ -f "$state/template/system.reg" ] && exit 0
+    rm -rf "$state/template.new"
+    # Windows 10, as the programs' manifest names, and temporary files in
+    # C:\tmp, a name as short as Linux's /tmp (program tests show a
+    # temporary folder's name in a row of 80 columns); wineserver -w waits
+    # for the registry to be on disk.
+    WINEPREFIX="$state/template.new" in_namespace sh -c '
+      wineboot -i &&
+      wine reg add "HKCU\\Software\\Wine" /v Version /d win10 /f &&
+      wine reg add "HKCU\\Environment" /v TEMP /d "C:\\tmp" /f &&
+      wine reg add "HKCU\\Environment" /v TMP /d "C:\\tmp" /f &&
+      mkdir -p "$WINEPREFIX/drive_c/tmp" &&
+      wineserver -w' >"$state/template.log" 2>&1 ||
+      { echo "run_exe.sh: no wine prefix could be made:" >&2; cat "$state/template.log" >&2; exit 1; }
+    rm -rf "$state/template.new/.tmp" "$state/template.new/wineserver"  # the server's, not the prefix's
+    mv "$state/template.new" "$state/template"
+  ) 9>"$state/template.lock" || exit 1
+}
+
+new_prefix() {
+  local prefix=$1 file
+  make_template
+  mkdir -p "$prefix" || exit 1
+  cp -al "$state/template/." "$prefix/" || exit 1
+  for file in "$state/template/"*.reg; do
+    cp --remove-destination "$file" "$prefix/" || exit 1
+  done
+  rm -f "$prefix/wineserver"  # where a server of another prefix was
+}
+
+# A prefix kept for several runs, with a wineserver that stays until the
+# end, and wine's own services started by a first run of nothing, so that
+# none of them keeps the output of a later run open.
+keep_prefix() {
+  new_prefix "$1"
+  WINEPREFIX="$1" in_namespace wineserver -p || exit 1
+  WINEPREFIX="$1" in_namespace wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+end_prefix() {
+  local prefix=$1
+  [ -d "$prefix" ] || return 0
+  WINEPREFIX="$prefix" in_namespace wineserver -k >/dev/null 2>&1
+  # Its processes end with it; the folder goes once they have.
+  WINEPREFIX="$prefix" in_namespace wineserver -w >/dev/null 2>&1
+  chmod -R u+rwX "$prefix" 2>/dev/null
+  rm -rf "$prefix"
+}
+
+case "${1:-}" in
+  --new-prefix) keep_prefix "$2"; exit 0 ;;
+  --end-prefix) end_prefix "$2"; exit 0 ;;
+  "") echo "usage: run_exe.sh --state DIR PROGRAM.exe [ARGS...]" >&2; exit 2 ;;
+esac
+
+prefix=${HOURS_WINEPREFIX:-}
+if [ -z "$prefix" ]; then
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/hours-wine-XXXXXX") || exit 1
+  trap 'end_prefix "$prefix"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 143' TERM
+  new_prefix "$prefix"
+fi
+# Ctrl-C at the terminal is the program's to handle: this script waits for
+# its end and gives its code (a trap, not an ignored signal, which the
+# program would inherit).
+trap ':' INT QUIT
+
+WINEPREFIX="$prefix" in_namespace LD_PRELOAD="$LIBFAKETIME" FAKETIME="${FAKETIME:-@2026-01-05 08:00:00}" \
+  FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 wine "$@"
