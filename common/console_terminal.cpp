@@ -67,7 +67,6 @@
 
 namespace {
 
-constexpr int KeyQueueSize = 64;
 constexpr int OutputBufferSize = 4096;
 
 struct TerminalState {
@@ -78,9 +77,7 @@ struct TerminalState {
   bool KeyboardPrepared = false;  // the first key read has set the terminal up
   ScreenModel Screen;
   KeyDecoder Decoder;
-  Key Keys[KeyQueueSize];  // decoded keys not read yet
-  int KeyHead = 0;
-  int KeyCount = 0;
+  KeyQueue Queue;  // decoded keys not read yet
   bool InputEnded = false;
   // Bytes typed before raw mode, still to be read: the terminal's line
   // discipline made their Enter a line feed (ICRNL), which is Enter again.
@@ -243,15 +240,6 @@ void Emit(std::string_view text) {
   for (char c : text) Emit(c);
 }
 
-// One character as the terminal is to show it.
-void EmitGlyph(std::string_view character, bool valid) {
-  if (!valid) {
-    Emit("\uFFFD");
-    return;
-  }
-  const char* glyph = character.size() == 1 ? PcControlGlyph(static_cast<unsigned char>(character[0])) : nullptr;
-  Emit(glyph ? std::string_view(glyph) : character);
-}
 
 void EmitSequence(std::string_view sequence) {
   if (Terminal.OutputIsTerminal) Emit(sequence);
@@ -259,19 +247,6 @@ void EmitSequence(std::string_view sequence) {
 
 // --- keys ---
 
-void QueueKeys(const DecodedKeys& keys) {
-  for (int i = 0; i < keys.Count && Terminal.KeyCount < KeyQueueSize; ++i) {
-    Terminal.Keys[(Terminal.KeyHead + Terminal.KeyCount) % KeyQueueSize] = keys.Keys[i];
-    ++Terminal.KeyCount;
-  }
-}
-
-Key NextKey() {
-  Key key = Terminal.Keys[Terminal.KeyHead];
-  Terminal.KeyHead = (Terminal.KeyHead + 1) % KeyQueueSize;
-  --Terminal.KeyCount;
-  return key;
-}
 
 bool InterruptWaiting() {
   if (Terminal.BreaksHeld) return false;
@@ -289,7 +264,7 @@ bool InterruptWaiting() {
 enum class Pump { Byte, Nothing, Interrupted, Ended };
 
 Pump EndInput() {
-  QueueKeys(KeyByteTimeout(Terminal.Decoder));
+  PushKeys(Terminal.Queue, KeyByteTimeout(Terminal.Decoder));
   Terminal.InputEnded = true;
   return Pump::Ended;
 }
@@ -318,7 +293,7 @@ Pump PumpInput(int timeoutMs) {
     --Terminal.TypedAhead;
     if (byte == '\n' && Terminal.TypedAheadEnterIsLineFeed) byte = '\r';
   }
-  QueueKeys(FeedKeyByte(Terminal.Decoder, byte));
+  PushKeys(Terminal.Queue, FeedKeyByte(Terminal.Decoder, byte));
   return Pump::Byte;
 }
 
@@ -399,7 +374,7 @@ void WriteText(std::string_view text) {
     text.remove_prefix(span.Length);
     ScreenWrap wrap = ScreenPut(Terminal.Screen, character);
     if (wrap == ScreenWrap::Before) Emit("\r\n");
-    EmitGlyph(character, span.Valid);
+    Emit(GlyphOf(character, span.Valid));
     if (wrap == ScreenWrap::After) Emit("\r\n");
   }
 }
@@ -426,8 +401,8 @@ Key ReadKey() {
   PrepareKeyboard();
   for (;;) {
     if (InterruptWaiting()) Break();
-    if (Terminal.KeyCount > 0) {
-      Key key = NextKey();
+    if (Terminal.Queue.Count > 0) {
+      Key key = PopKey(Terminal.Queue);
       if (key.IsCtrlC() && !Terminal.BreaksHeld) Break();
       return key;
     }
@@ -435,7 +410,7 @@ Key ReadKey() {
     // Inside a sequence the next byte comes at once or not at all.
     bool inSequence = KeyDecoderPending(Terminal.Decoder);
     Pump got = PumpInput(inSequence ? KeyEscapeWaitMs : -1);
-    if (got == Pump::Nothing && inSequence) QueueKeys(KeyByteTimeout(Terminal.Decoder));
+    if (got == Pump::Nothing && inSequence) PushKeys(Terminal.Queue, KeyByteTimeout(Terminal.Decoder));
   }
 }
 
@@ -443,8 +418,7 @@ Key ReadKey() {
 // terminal its input queue. From a pipe or a file nothing was typed, and
 // nothing more is read.
 void DiscardTypedKeys() {
-  Terminal.KeyHead = 0;
-  Terminal.KeyCount = 0;
+  Terminal.Queue = KeyQueue{};
   bool lineFeedIsEnter = Terminal.Decoder.LineFeedIsEnter;
   Terminal.Decoder = KeyDecoder{};
   Terminal.Decoder.LineFeedIsEnter = lineFeedIsEnter;

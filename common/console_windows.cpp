@@ -64,7 +64,6 @@
 
 namespace {
 
-constexpr int KeyQueueSize = 64;
 constexpr int OutputBufferSize = 4096;
 constexpr int CommandLineCapacity = 32768;  // UTF-16 units: the system's limit
 constexpr DWORD BellHertz = 800;
@@ -83,9 +82,7 @@ struct ConsoleState {
   ScreenModel Screen;
   KeyDecoder Decoder;
   ConsoleKeyDecoder KeyEvents;
-  Key Keys[KeyQueueSize];  // decoded keys not read yet
-  int KeyHead = 0;
-  int KeyCount = 0;
+  KeyQueue Queue;  // decoded keys not read yet
   bool InputEnded = false;
   // The break or the exit is under way: its own output must not break again.
   bool Stopping = false;
@@ -143,15 +140,6 @@ void Emit(std::string_view text) {
   for (char c : text) Console.Output[Console.OutputLength++] = c;
 }
 
-// One character as the screen is to show it.
-void EmitGlyph(std::string_view character, bool valid) {
-  if (!valid) {
-    Emit("\uFFFD");
-    return;
-  }
-  const char* glyph = character.size() == 1 ? PcControlGlyph(static_cast<unsigned char>(character[0])) : nullptr;
-  Emit(glyph ? std::string_view(glyph) : character);
-}
 
 bool ScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) { return GetConsoleScreenBufferInfo(Console.OutputHandle, &info) != 0; }
 
@@ -187,19 +175,6 @@ void WriteToFile() {
 
 // --- keys ---
 
-void QueueKeys(const DecodedKeys& keys) {
-  for (int i = 0; i < keys.Count && Console.KeyCount < KeyQueueSize; ++i) {
-    Console.Keys[(Console.KeyHead + Console.KeyCount) % KeyQueueSize] = keys.Keys[i];
-    ++Console.KeyCount;
-  }
-}
-
-Key NextKey() {
-  Key key = Console.Keys[Console.KeyHead];
-  Console.KeyHead = (Console.KeyHead + 1) % KeyQueueSize;
-  --Console.KeyCount;
-  return key;
-}
 
 ConsoleKeyEvent KeyEventOf(const KEY_EVENT_RECORD& record) {
   ConsoleKeyEvent event;
@@ -238,7 +213,7 @@ bool InterruptWaiting() {
 }
 
 void EndInput() {
-  QueueKeys(KeyByteTimeout(Console.Decoder));
+  PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
   Console.InputEnded = true;
 }
 
@@ -257,7 +232,7 @@ void PumpConsole() {
   if (count != 1 || record.EventType != KEY_EVENT) return;
   const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
   for (int i = 0; i < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++i)
-    QueueKeys(DecodeConsoleKey(Console.KeyEvents, KeyEventOf(key)));
+    PushKeys(Console.Queue, DecodeConsoleKey(Console.KeyEvents, KeyEventOf(key)));
 }
 
 // One byte that is there, or that is awaited; the end of input at 0 bytes or
@@ -273,7 +248,7 @@ void ReadOneByte() {
     EndInput();
     return;
   }
-  QueueKeys(FeedKeyByte(Console.Decoder, byte));
+  PushKeys(Console.Queue, FeedKeyByte(Console.Decoder, byte));
 }
 
 // A byte of a pipe, waited for at most timeoutMs (-1: for ever) while the
@@ -435,7 +410,7 @@ void WriteText(std::string_view text) {
       continue;
     }
     if (Console.OutputIsConsole && character == "\b" && columnBefore == 1) continue;
-    EmitGlyph(character, span.Valid);
+    Emit(GlyphOf(character, span.Valid));
     if (wrap == ScreenWrap::After) Emit("\r\n");
     if (Console.OutputIsConsole && character == "\n" && Console.Screen.Column != 1) {
       FlushOutput();
@@ -462,8 +437,8 @@ Key ReadKey() {
   PrepareKeyboard();
   for (;;) {
     if (InterruptWaiting()) Break();
-    if (Console.KeyCount > 0) {
-      Key key = NextKey();
+    if (Console.Queue.Count > 0) {
+      Key key = PopKey(Console.Queue);
       if (key.IsCtrlC() && !Console.BreaksHeld) Break();
       return key;
     }
@@ -474,7 +449,7 @@ Key ReadKey() {
       // Inside a sequence the next byte comes at once or not at all.
       bool inSequence = KeyDecoderPending(Console.Decoder);
       if (!PumpPipe(inSequence ? KeyEscapeWaitMs : -1) && inSequence && !InterruptWaiting())
-        QueueKeys(KeyByteTimeout(Console.Decoder));
+        PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
     } else {
       ReadOneByte();
     }
@@ -485,8 +460,7 @@ Key ReadKey() {
 // console its input buffer. From a pipe or a file nothing was typed, and
 // nothing more is read.
 void DiscardTypedKeys() {
-  Console.KeyHead = 0;
-  Console.KeyCount = 0;
+  Console.Queue = KeyQueue{};
   bool lineFeedIsEnter = Console.Decoder.LineFeedIsEnter;
   Console.Decoder = KeyDecoder{};
   Console.Decoder.LineFeedIsEnter = lineFeedIsEnter;

@@ -295,3 +295,17 @@ DecodedKeys KeyByteTimeout(KeyDecoder& decoder) {
 }
 
 bool KeyDecoderPending(const KeyDecoder& decoder) { return decoder.Phase != KeyPhase::Ground; }
+
+void PushKeys(KeyQueue& queue, const DecodedKeys& keys) {
+  for (int i = 0; i < keys.Count && queue.Count < KeyQueueSize; ++i) {
+    queue.Keys[(queue.Head + queue.Count) % KeyQueueSize] = keys.Keys[i];
+    ++queue.Count;
+  }
+}
+
+Key PopKey(KeyQueue& queue) {
+  Key key = queue.Keys[queue.Head];
+  queue.Head = (queue.Head + 1) % KeyQueueSize;
+  --queue.Count;
+  return key;
+}

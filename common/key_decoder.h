@@ -71,3 +71,14 @@ DecodedKeys KeyByteTimeout(KeyDecoder& decoder);
 // True inside an escape sequence or a character of several bytes: the caller should wait only KeyEscapeWaitMs
 // for the next byte and then call KeyByteTimeout.
 bool KeyDecoderPending(const KeyDecoder& decoder);
+
+// Keys decoded and not read yet, in order; what does not fit is dropped
+// (only a flood typed ahead reaches the limit).
+constexpr int KeyQueueSize = 64;
+struct KeyQueue {
+  Key Keys[KeyQueueSize];
+  int Head = 0;
+  int Count = 0;
+};
+void PushKeys(KeyQueue& queue, const DecodedKeys& keys);
+Key PopKey(KeyQueue& queue);  // the queue is not empty

@@ -24,8 +24,9 @@ std::vector<int> Decode(std::vector<std::string_view> chunks, bool lineFeedIsEnt
       EXPECT_EQ(key.ScanCode, scanCodeNext) << "key " << codes.size();
       scanCodeNext = key.IsExtendedLead();
       CharacterSpan span = FirstCharacter(key.View());
-      if (!key.ScanCode)
+      if (!key.ScanCode) {
         EXPECT_TRUE(span.Valid && span.Length == key.Length) << "key " << codes.size() << " is no whole character";
+      }
       codes.push_back(key.ScanCode ? static_cast<unsigned char>(key.Chars[0]) : static_cast<int>(span.CodePoint));
     }
   };

@@ -17,3 +17,9 @@ const char* PcControlGlyph(unsigned char c) {
   if (c == 127) return "\u2302";
   return nullptr;
 }
+
+std::string_view GlyphOf(std::string_view character, bool valid) {
+  if (!valid) return "\uFFFD";
+  const char* glyph = character.size() == 1 ? PcControlGlyph(static_cast<unsigned char>(character[0])) : nullptr;
+  return glyph ? std::string_view(glyph) : character;
+}
