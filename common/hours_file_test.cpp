@@ -18,41 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "console_script.h"
+#include "hours_file_cases.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string LongInvalidPath =
-    "\r\n\x07 Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\x07\r\n";
-const std::string ShortInvalidPath = "\r\n\x07 Invalid path for HOURS.DAT !!!\x07\r\n";
-
-std::string StopLine(int number, uint16_t place) {
-  char line[48];
-  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.\r\n", number, place);
-  return line;
-}
-
-HoursRecord MakeRecord(char status, int16_t hour, int16_t day, uint8_t totalByte) {
-  HoursRecord r;
-  SetStatus(r, status);
-  r.Hour = hour;
-  r.Minute = 15;
-  r.Second = 30;
-  r.Day = day;
-  r.Month = 12;
-  r.Year = 1993;
-  r.TotalHours.Bytes[0] = 0x8C;
-  r.TotalHours.Bytes[5] = totalByte;
-  return r;
-}
-
-// Three records that a test tells apart by name: what HOURS.BAK holds at the
-// start ("old"), what HOURS.DAT holds ("cur"), what an operation writes ("new").
-const HoursRecord OldRecord = MakeRecord('l', 7, 22, 0x11);
-const HoursRecord CurRecord = MakeRecord('a', 8, 23, 0x22);
-const HoursRecord NewRecord = MakeRecord('l', 9, 24, 0x33);
 
 // What a path holds, in the words of the tables: "none", "dir", "old",
 // "cur", "new", "cur+old" for those 40 bytes, otherwise "N bytes".
@@ -75,13 +46,6 @@ std::string Content(const fs::path& path) {
 
 void WriteRecordFile(const fs::path& path, const HoursRecord& record) { WriteFileBytes(path, RecordBytes(record)); }
 
-// The operation a run performs, on the path and record below.
-Text PathUnderTest;
-HoursRecord RecordUnderTest;
-void Load() { LoadHoursFile(PathUnderTest, RecordUnderTest); }
-void Save() { SaveWithBackup(PathUnderTest, RecordUnderTest); }
-void Rewrite() { RewriteHoursFile(PathUnderTest, RecordUnderTest); }
-void Create() { CreateHoursFiles(PathUnderTest, RecordUnderTest); }
 
 // Limits that hold only for the length of one run.
 struct RunLimits {
