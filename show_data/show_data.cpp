@@ -177,20 +177,24 @@ void PutMinuteOrSecond(int16_t value) {
     PutOut(TwoDigits(static_cast<uint16_t>(value)));
 }
 
-// The stamp as the reports show it: 8:05.09 on 1-5-2026.
+// A moment as the reports show a stamp: 8:05.09 on 1-5-2026.
+void PutMoment(int hour, int16_t minute, int16_t second, int month, int day, int year) {
+  PutInteger(ShowData.Output, hour);
+  PutOut(":");
+  PutMinuteOrSecond(minute);
+  PutOut(".");
+  PutMinuteOrSecond(second);
+  PutOut(" on ");
+  PutInteger(ShowData.Output, month);
+  PutOut("-");
+  PutInteger(ShowData.Output, day);
+  PutOut("-");
+  PutInteger(ShowData.Output, year);
+}
+
 void PutStamp() {
   const HoursRecord& r = ShowData.Record;
-  PutInteger(ShowData.Output, r.Hour);
-  PutOut(":");
-  PutMinuteOrSecond(r.Minute);
-  PutOut(".");
-  PutMinuteOrSecond(r.Second);
-  PutOut(" on ");
-  PutInteger(ShowData.Output, r.Month);
-  PutOut("-");
-  PutInteger(ShowData.Output, r.Day);
-  PutOut("-");
-  PutInteger(ShowData.Output, r.Year);
+  PutMoment(r.Hour, r.Minute, r.Second, r.Month, r.Day, r.Year);
 }
 
 void PutExact(Real6 value) {
@@ -239,17 +243,7 @@ void ShowText(const Facts& facts) {
   if (facts.ClockBehind) {
     PutOut("not counted: the clock (");
     const ClockValues& c = ShowData.Clock;
-    PutInteger(ShowData.Output, c.Hour);
-    PutOut(":");
-    PutOut(TwoDigits(c.Minute));
-    PutOut(".");
-    PutOut(TwoDigits(c.Second));
-    PutOut(" on ");
-    PutInteger(ShowData.Output, c.Month);
-    PutOut("-");
-    PutInteger(ShowData.Output, c.Day);
-    PutOut("-");
-    PutInteger(ShowData.Output, c.Year);
+    PutMoment(c.Hour, static_cast<int16_t>(c.Minute), static_cast<int16_t>(c.Second), c.Month, c.Day, c.Year);
     PutOut(") is behind the stamp\n");
     return;
   }
