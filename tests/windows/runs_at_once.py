@@ -17,8 +17,8 @@ every run ended with 0, 4 (OFF on a shut-off record) or 6 with one of its
 two messages, none with a run-time stop, none hung; the runs that ended
 with 0 or 4 fit one order of single runs that ends with the pair found.
 
-HOURS_WINE_PAIR_ROUNDS rounds (48) over HOURS_WINE_PAIR_LANES pairs side by
-side (4), HOURS_WINE_PAIR_SEED (1): the lanes share the wineserver, as
+HOURS_WINE_PAIR_ROUNDS rounds (60) over HOURS_WINE_PAIR_LANES pairs side by
+side (6), HOURS_WINE_PAIR_SEED (1): the lanes share the wineserver, as
 programs of one Windows machine share its kernel.
 
 Usage: runs_at_once.py BUILD_DIR
@@ -102,8 +102,8 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     build = WindowsBuild(sys.argv[1])
-    rounds = int(os.environ.get("HOURS_WINE_PAIR_ROUNDS", "48"))
-    lanes = max(1, min(rounds, int(os.environ.get("HOURS_WINE_PAIR_LANES", "4"))))
+    rounds = int(os.environ.get("HOURS_WINE_PAIR_ROUNDS", "60"))
+    lanes = max(1, min(rounds, int(os.environ.get("HOURS_WINE_PAIR_LANES", "6"))))
     seed = os.environ.get("HOURS_WINE_PAIR_SEED", "1")
     work = F.scratch("hours-wine-runs-at-once-")
     prefix = os.path.join(work, "prefix")
