@@ -14,7 +14,10 @@
 // FOLDER\k.out and FOLDER\k.err, and FOLDER\k.end, "CODE MS" (its exit code
 // and the milliseconds from the start to its end) or "timeout MS" for a run
 // still going after SECONDS, which is then ended. The current folder of
-// every run is this program's. Exit code 0 when every run was started.
+// every run is this program's. Exit code 0 when every run was started; 3
+// when one could not be created, and then none was let go (the host may
+// fail to create a process now and then under load: the round can start
+// again as if it never had); 2 for wrong arguments.
 
 #include <windows.h>
 
@@ -134,8 +137,12 @@ int wmain(int argc, wchar_t** argv) {
   int prepared = 0;
   while (prepared < count && Prepare(folder, prepared)) ++prepared;
   if (prepared < count) {
-    for (int k = 0; k < prepared; ++k) TerminateProcess(Runs[k].Process.hProcess, 1);
-    return 1;
+    // None of them has run a single instruction of its program yet.
+    for (int k = 0; k < prepared; ++k) {
+      TerminateProcess(Runs[k].Process.hProcess, 1);
+      WaitForSingleObject(Runs[k].Process.hProcess, 5000);
+    }
+    return 3;
   }
 
   ULONGLONG startMs = GetTickCount64();

@@ -16,12 +16,15 @@ the folder holds HOURS.DAT and HOURS.BAK and nothing else, 20 bytes each;
 every run ended with 0, 4 (OFF on a shut-off record) or 6 with one of its
 two messages, none with a run-time stop, none hung; the runs that ended
 with 0 or 4 fit one order of single runs that ends with the pair found.
+When wine cannot create one of a round's runs (it happens now and then
+under load), none of them has run yet, and the round starts again; each such
+start is printed.
 
 HOURS_WINE_PAIR_ROUNDS rounds (60) over HOURS_WINE_PAIR_LANES pairs side by
 side (6), HOURS_WINE_PAIR_SEED (1): the lanes share the wineserver, as
 programs of one Windows machine share its kernel.
 
-Usage: runs_at_once.py BUILD_DIR
+Usage: runs_at_once_test.py BUILD_DIR
 """
 
 import os
@@ -64,7 +67,12 @@ def read(path):
     return F.read_or_none(path) or b""
 
 
-def wine_runner(build, prefix):
+STARTS = 3  # tries at a round whose runs could not all be created
+
+
+def wine_runner(build, prefix, restarts):
+    """The runner of run_rounds; restarts counts the rounds that had to start
+    again because wine could not create one of their runs (none had run)."""
     def run(commands, cwd, clock):
         plan = os.path.join(cwd, "plan")
         F.remove(plan)
@@ -77,13 +85,18 @@ def wine_runner(build, prefix):
                 f.write(keys.replace(b"\n", b"\r\n"))
         env = dict(os.environ, HOURS_WINEPREFIX=prefix, FAKETIME=clock, TZ="UTC")
         argv = [RUN_EXE, "--state", build.state, build.start_together, "plan", str(len(commands)), str(RUN_SECONDS)]
-        try:
-            started = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                     timeout=RUN_SECONDS + 60)
-            failed = None if started.returncode == 0 else "not started (%d): %r" % (
-                started.returncode, started.stderr[-300:])
-        except subprocess.TimeoutExpired:
-            failed = "timeout"
+        for attempt in range(STARTS):
+            try:
+                started = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                         timeout=RUN_SECONDS + 60)
+                failed = None if started.returncode == 0 else "not started (%d): %r" % (
+                    started.returncode, started.stderr[-300:])
+            except subprocess.TimeoutExpired:
+                failed = "timeout"
+                break
+            if started.returncode != 3:
+                break
+            restarts.append(started.stderr.decode(errors="replace").strip())
         results = []
         for k in range(len(commands)):
             out, err = read(os.path.join(plan, "%d.out" % k)), read(os.path.join(plan, "%d.err" % k))
@@ -116,7 +129,11 @@ def main():
         # The pairs on drive C, where a Windows machine keeps them.
         pairs = os.path.join(prefix, "drive_c", "rounds")
         os.makedirs(pairs)
-        R.run_rounds(build.programs, wine_runner(build, prefix), rounds, lanes, pairs, seed, build.access, tally)
+        restarts = []
+        R.run_rounds(build.programs, wine_runner(build, prefix, restarts), rounds, lanes, pairs, seed, build.access,
+                     tally)
+        for told in restarts:
+            print("  a round started again: %s" % told)
     finally:
         subprocess.run([RUN_EXE, "--end-prefix", prefix])
         F.remove(work)
