@@ -16,9 +16,9 @@ the folder holds HOURS.DAT and HOURS.BAK and nothing else, 20 bytes each;
 every run ended with 0, 4 (OFF on a shut-off record) or 6 with one of its
 two messages, none with a run-time stop, none hung; the runs that ended
 with 0 or 4 fit one order of single runs that ends with the pair found.
-When wine cannot create one of a round's runs (it happens now and then
-under load), none of them has run yet, and the round starts again; each such
-start is printed.
+When wine cannot create one of a round's runs, or start_together.exe itself
+(it happens now and then under load), none of them has run yet, and the
+round starts again; each such start is printed.
 
 HOURS_WINE_PAIR_ROUNDS rounds (60) over HOURS_WINE_PAIR_LANES pairs side by
 side (6), HOURS_WINE_PAIR_SEED (1): the lanes share the wineserver, as
@@ -67,12 +67,13 @@ def read(path):
     return F.read_or_none(path) or b""
 
 
-STARTS = 3  # tries at a round whose runs could not all be created
+STARTS = 3  # tries at a round that did not get as far as letting its runs go
 
 
 def wine_runner(build, prefix, restarts):
-    """The runner of run_rounds; restarts counts the rounds that had to start
-    again because wine could not create one of their runs (none had run)."""
+    """The runner of run_rounds; restarts gathers what was told at each round
+    that had to start again because its runs could not all be created, or
+    start_together.exe itself did not start (none of the round had run)."""
     def run(commands, cwd, clock):
         plan = os.path.join(cwd, "plan")
         F.remove(plan)
@@ -89,14 +90,15 @@ def wine_runner(build, prefix, restarts):
             try:
                 started = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                          timeout=RUN_SECONDS + 60)
-                failed = None if started.returncode == 0 else "not started (%d): %r" % (
+                failed = None if started.returncode == 0 else "start_together.exe ended with %d: %r" % (
                     started.returncode, started.stderr[-300:])
             except subprocess.TimeoutExpired:
                 failed = "timeout"
                 break
-            if started.returncode != 3:
+            if started.returncode == 0 or os.path.exists(os.path.join(plan, "going")):
                 break
-            restarts.append(started.stderr.decode(errors="replace").strip())
+            restarts.append("exit %d: %s" % (started.returncode, (started.stderr + started.stdout).decode(
+                errors="replace").strip()))
         results = []
         for k in range(len(commands)):
             out, err = read(os.path.join(plan, "%d.out" % k)), read(os.path.join(plan, "%d.err" % k))

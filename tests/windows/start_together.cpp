@@ -11,13 +11,15 @@
 //
 // For each run k from 0: FOLDER\k.line holds its command line (UTF-8, quoted
 // as Windows quotes it), FOLDER\k.keys its keys. Written for each run:
-// FOLDER\k.out and FOLDER\k.err, and FOLDER\k.end, "CODE MS" (its exit code
-// and the milliseconds from the start to its end) or "timeout MS" for a run
-// still going after SECONDS, which is then ended. The current folder of
-// every run is this program's. Exit code 0 when every run was started; 3
-// when one could not be created, and then none was let go (the host may
-// fail to create a process now and then under load: the round can start
-// again as if it never had); 2 for wrong arguments.
+// FOLDER\k.out and FOLDER\k.err, FOLDER\going just before the runs are let
+// go, and for each run FOLDER\k.end, "CODE MS" (its exit code and the
+// milliseconds from the start to its end) or "timeout MS" for a run still
+// going after SECONDS, which is then ended. The current folder of every run
+// is this program's. Exit code 0 when every run was started; 3 when one
+// could not be created, and then none was let go; 2 for wrong arguments.
+// Without FOLDER\going no run has run a single instruction of its program,
+// so the caller may start them all again as if they never had been (the host
+// may fail to create a process now and then under load).
 
 #include <windows.h>
 
@@ -123,6 +125,15 @@ void WriteEnd(const wchar_t* folder, int k, ULONGLONG startMs) {
   CloseHandle(file);
 }
 
+// The runs created so far, ended before any has run a single instruction of
+// its program.
+void EndUnstarted(int created) {
+  for (int k = 0; k < created; ++k) {
+    TerminateProcess(Runs[k].Process.hProcess, 1);
+    WaitForSingleObject(Runs[k].Process.hProcess, 5000);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -136,15 +147,13 @@ int wmain(int argc, wchar_t** argv) {
   if (count < 1 || count > MaxRuns) return 2;
   int prepared = 0;
   while (prepared < count && Prepare(folder, prepared)) ++prepared;
-  if (prepared < count) {
-    // None of them has run a single instruction of its program yet.
-    for (int k = 0; k < prepared; ++k) {
-      TerminateProcess(Runs[k].Process.hProcess, 1);
-      WaitForSingleObject(Runs[k].Process.hProcess, 5000);
-    }
+  HANDLE going = prepared == count ? CreateOutput(std::wstring(folder) + L"\\going") : INVALID_HANDLE_VALUE;
+  if (going == INVALID_HANDLE_VALUE) {
+    if (prepared == count) Fail("creating FOLDER\\going", 0);
+    EndUnstarted(prepared);
     return 3;
   }
-
+  CloseHandle(going);
   ULONGLONG startMs = GetTickCount64();
   for (int k = 0; k < count; ++k) ResumeThread(Runs[k].Process.hThread);
 
