@@ -59,7 +59,7 @@ class WindowsBuild:
 
 
 def windows_name(path):
-    """A Linux path as the programs see it: drive Z: is the root of the prefix."""
+    """A Linux path as the programs see it: wine gives the Linux root as drive Z:."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
@@ -86,7 +86,7 @@ def wine_runner(build, prefix, restarts):
                 f.write(keys.replace(b"\n", b"\r\n"))
         env = dict(os.environ, HOURS_WINEPREFIX=prefix, FAKETIME=clock, TZ="UTC")
         argv = [RUN_EXE, "--state", build.state, build.start_together, "plan", str(len(commands)), str(RUN_SECONDS)]
-        for attempt in range(STARTS):
+        for _ in range(STARTS):
             try:
                 started = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                          timeout=RUN_SECONDS + 60)

@@ -127,7 +127,8 @@ def run_case(build, prefix, work, number, kind, program):
         if server.said != b"listening":
             server.finish()
             return case, ["the pipes' server did not start: %r" % server.said], "not set up"
-    dat_before = F.read_or_none(os.path.join(folder, "HOURS.DAT")) if kind.endswith("HOURS.BAK") else None
+    other = {"a folder at HOURS.DAT": "HOURS.BAK", "a folder at HOURS.BAK": "HOURS.DAT"}.get(kind)
+    other_before = F.read_or_none(os.path.join(folder, other)) if other else None
     argv, keys = build.runs[program]
     problems = []
     start = time.monotonic()
@@ -154,16 +155,16 @@ def run_case(build, prefix, work, number, kind, program):
     pause = 3.0 if code == 2 and program != "show_data" else 0.0
     if code != "timeout" and seconds > pause + SLACK:
         problems.append("took %.2f s" % seconds)
-    if kind.startswith("a folder"):
+    if other:
         name = os.path.join(folder, kind.split()[-1])
         if not os.path.isdir(name) or os.listdir(name):
             problems.append("%s is no longer an empty folder" % kind.split()[-1])
-        dat = F.read_or_none(os.path.join(folder, "HOURS.DAT")) if kind.endswith("HOURS.BAK") else None
-        if kind.endswith("HOURS.BAK") and dat != (dat_after or dat_before):
-            problems.append("HOURS.DAT is %s, expected %s" % (F.describe(dat), F.describe(dat_after or dat_before)))
+        now, wanted_other = F.read_or_none(os.path.join(folder, other)), dat_after or other_before
+        if now != wanted_other:
+            problems.append("%s is %s, expected %s" % (other, F.describe(now), F.describe(wanted_other)))
     # The pair's two names where a folder stands at one of them, nothing else anywhere.
     names = sorted(os.listdir(folder))
-    if names != (["HOURS.BAK", "HOURS.DAT"] if kind.startswith("a folder") else []):
+    if names != (["HOURS.BAK", "HOURS.DAT"] if other else []):
         problems.append("the folder holds %s" % names)
     if os.listdir(root) != ["d"]:
         problems.append("the current folder holds %s" % sorted(os.listdir(root)))
