@@ -9,9 +9,10 @@
 //     limit of the short form; names are UTF-16 from here on;
 //   - names are matched by the file system's own rules, without regard to
 //     case; a file that does not exist yet is created with its name as given;
-//   - only a file on a disk is a file: what opens as a device (NUL, CON,
-//     COM1 and their "NUL.xxx" forms), a pipe, or is a folder is refused (5)
-//     without a byte read or written;
+//   - only a file on a disk is a file: a name among the devices (NUL, CON,
+//     COM1 and their "NUL.xxx" forms, a pipe "\\.\pipe\...") is refused
+//     (5) without being opened, and what opens as no file on a disk, or is a
+//     folder, is refused without a byte read or written;
 //   - the read-only attribute holds for every user, administrators included:
 //     opening for writing, creating over and erasing are refused (5);
 //     renaming is allowed;
@@ -210,8 +211,14 @@ int TakeFile(HANDLE file, bool forWriting) {
   return 0;
 }
 
-// Writers keep other writers out; a reader lets them be.
+// Writers keep other writers out; a reader lets them be. A name among the
+// devices is never opened: an open of a pipe is a client's connection, which
+// its server sees (and may act on in the run's name), and a device may wait.
 HANDLE OpenName(const wchar_t* name, DWORD access, DWORD disposition) {
+  if (IsDeviceName(name)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   DWORD share = access == GENERIC_READ ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
   return CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }

@@ -230,7 +230,7 @@ TEST_F(PairFilesTest, LoadThatCannotOpenEndsWithTheInvalidPathText) {
   }
 }
 
-TEST_F(PairFilesTest, APipeAtTheNameIsRefusedWithoutAByteReadOrWritten) {
+TEST_F(PairFilesTest, APipeAtTheNameIsNeverOpened) {
   HANDLE server = CreateNamedPipeW(L"\\\\.\\pipe\\HOURS.DAT", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 4,
                                    64, 64, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
@@ -240,7 +240,12 @@ TEST_F(PairFilesTest, APipeAtTheNameIsRefusedWithoutAByteReadOrWritten) {
   EXPECT_EQ(Script.Transcript, StopLine(5, 0x0030));
   EXPECT_EQ(Run(Save, "\\\\.\\pipe\\"), 5);
   EXPECT_EQ(Script.Transcript, StopLine(5, 0x0020));
-  // Nothing came through the pipe, and its client end was closed.
+  EXPECT_EQ(Run(Create, "\\\\.\\pipe\\"), 2);
+  EXPECT_EQ(Script.Transcript, ShortInvalidPath);
+  EXPECT_EQ(PeekHoursFile(Text("\\\\.\\pipe\\")).Result, PeekResult::CannotOpen);
+  // No client ever connected, so the server is still listening and nothing came.
+  EXPECT_FALSE(ConnectNamedPipe(server, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_LISTENING));
   char buffer[64];
   DWORD got = 0;
   EXPECT_FALSE(ReadFile(server, buffer, sizeof buffer, &got, nullptr) && got > 0);
