@@ -94,24 +94,20 @@ std::string Advice(const RunOutcome& outcome, SwitchWord word, const ServicePlac
   }
 }
 
+std::string RunSummary(SwitchWord word, const RunOutcome& outcome, const ServicePlaces& places) {
+  std::string run = CommandLine({"onoff", WordOf(word), places.DataPath});
+  switch (outcome.How) {
+    case RunOutcome::End::Exited: return run + " ended with exit code " + std::to_string(outcome.Code);
+    case RunOutcome::End::PassedLimit:
+      return run + " did not end within " + std::to_string(RunLimitSeconds) + " s and was ended";
+    case RunOutcome::End::NotStarted: break;
+  }
+  return Program(places, "onoff.exe") + " could not be started (Windows error " + std::to_string(outcome.Code) + ")";
+}
+
 std::string RunEventText(ServiceEvent event, SwitchWord word, const RunOutcome& outcome, std::string_view output,
                          bool serviceStops, const ServicePlaces& places) {
-  std::string dataPath(places.DataPath);
-  std::string text(WhenOf(event));
-  switch (outcome.How) {
-    case RunOutcome::End::Exited:
-      text += ", " + CommandLine({"onoff", WordOf(word), dataPath}) + " ended with exit code " +
-              std::to_string(outcome.Code) + ".";
-      break;
-    case RunOutcome::End::PassedLimit:
-      text += ", " + CommandLine({"onoff", WordOf(word), dataPath}) + " did not end within " +
-              std::to_string(RunLimitSeconds) + " s and was ended.";
-      break;
-    case RunOutcome::End::NotStarted:
-      text += ", " + Program(places, "onoff.exe") + " could not be started (Windows error " +
-              std::to_string(outcome.Code) + ").";
-      break;
-  }
+  std::string text = std::string(WhenOf(event)) + ", " + RunSummary(word, outcome, places) + ".";
   std::string lines = OutputLines(output);
   if (!lines.empty()) text += std::string(LineEnd) + lines;
   std::string advice = Advice(outcome, word, places);

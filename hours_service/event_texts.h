@@ -51,6 +51,9 @@ EventType EventTypeOf(const RunOutcome& outcome);
 // Joined with CR LF, no line end after the last.
 std::string OutputLines(std::string_view output);
 
+// Which run ended how: "onoff ON C:\ProgramData\hours\ ended with exit code 2".
+std::string RunSummary(SwitchWord word, const RunOutcome& outcome, const ServicePlaces& places);
+
 // What the user is to do after a run that ended so: a sentence and where it
 // helps an indented command; empty after exit code 0.
 std::string Advice(const RunOutcome& outcome, SwitchWord word, const ServicePlaces& places);
