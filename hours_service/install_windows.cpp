@@ -211,7 +211,7 @@ int UninstallService() {
     return Refused("Removing the service", error, "uninstall.cmd");
   error = RemoveEventSource();
   if (error != ERROR_SUCCESS) return Refused("Removing the event source", error, "uninstall.cmd");
-  WriteLine("The service hours-onoff is removed. The hours stay in " + QuotedWord(Service.DataPath) +
+  WriteLine("The service hours-onoff is removed. The hours stay in " + Service.DataPath +
             " (HOURS.DAT and HOURS.BAK), and the event log keeps its reports.");
   return 0;
 }
