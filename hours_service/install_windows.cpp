@@ -17,6 +17,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "command_lines.h"
 #include "hours_service.h"
 
@@ -84,9 +86,11 @@ SERVICE_STATUS_PROCESS AwaitStateAfter(SC_HANDLE service, DWORD pending) {
 std::string DataPathOfService(SC_HANDLE service) {
   DWORD needed = 0;
   QueryServiceConfigW(service, nullptr, 0, &needed);
-  std::string buffer(needed, '\0');
-  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-  if (needed == 0 || !QueryServiceConfigW(service, config, needed, &needed)) return {};
+  // The strings follow the structure in the same buffer, which is aligned for it.
+  std::vector<QUERY_SERVICE_CONFIGW> buffer(needed / sizeof(QUERY_SERVICE_CONFIGW) + 1);
+  QUERY_SERVICE_CONFIGW* config = buffer.data();
+  DWORD size = static_cast<DWORD>(buffer.size() * sizeof(QUERY_SERVICE_CONFIGW));
+  if (needed == 0 || !QueryServiceConfigW(service, config, size, &needed)) return {};
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(config->lpBinaryPathName, &count);
   if (words == nullptr) return {};

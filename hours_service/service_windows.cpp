@@ -5,8 +5,9 @@
 // Threads: the service manager calls the handler on the dispatcher's
 // thread (the program's main thread) and ServiceMain on another. The
 // start's ON and the stop's OFF run on ServiceMain's thread, which reports
-// START_PENDING and STOP_PENDING meanwhile; the handler only asks for the
-// stop and returns. A sleep's OFF runs in the handler itself: the system
+// START_PENDING and STOP_PENDING meanwhile; at a stop the handler reports
+// STOP_PENDING (so that whoever asked waits for the OFF), asks for the stop
+// and returns. A sleep's OFF runs in the handler itself: the system
 // sleeps once the handler has returned, and the switch-off must be saved
 // before. The wake's ON runs there too, so that every step takes its turn
 // under RunGuard.
@@ -97,7 +98,6 @@ DWORD WINAPI OnControl(DWORD control, DWORD eventType, LPVOID, LPVOID) {
   switch (event) {
     case ServiceEvent::Stop:
     case ServiceEvent::ShutDown:
-      // Pending before the handler returns: whoever asked waits for the OFF.
       ReportStatus(SERVICE_STOP_PENDING);
       AskStop(event);
       return NO_ERROR;
