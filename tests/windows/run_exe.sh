@@ -16,6 +16,15 @@
 #   - in a user namespace (unshare -r): wine passes SetLocalTime on to the
 #     Linux clock, and there it fails as it does for a user without the right
 #     to set the clock (error 1314), even when the tests run as root;
+#   - with a /dev/shm of its own (unshare -m and a tmpfs), where libfaketime
+#     keeps a semaphore and a shared memory named after the process that
+#     loaded it first: a wine process ends without the library's clean-up,
+#     so in the machine's /dev/shm every run would leave its pair behind,
+#     and a later process whose pid met a name left there would fail
+#     ("shm_open failed: File exists"). A caller that keeps its mounts in a
+#     namespace of its own, for wine's server and every run to see them,
+#     mounts that /dev/shm itself (a tmpfs named hours-shm), and the run
+#     stays in the caller's mount namespace;
 #   - in a private wine prefix: HOURS_WINEPREFIX when the caller keeps one
 #     for several runs (--new-prefix; its wineserver stays between them), or
 #     else a fresh one in a temporary folder, removed after the run together
@@ -51,11 +60,18 @@ case "${1:-}" in
   --state) state=$2; shift 2 ;;
 esac
 
-# wine in a user namespace, with no messages of its own, and the folder of
-# its server's socket inside the prefix, so that it goes with the prefix.
+# wine in a user namespace with a /dev/shm of its own, with no messages of
+# its own, and the folder of its server's socket inside the prefix, so that
+# it goes with the prefix.
 in_namespace() {
   mkdir -p "$WINEPREFIX/.tmp"
-  unshare -r env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR="$WINEPREFIX/.tmp" "$@"
+  local wine_env=(env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR="$WINEPREFIX/.tmp" "$@")
+  # The last mount at /dev/shm is the one that is seen.
+  if [ "$(awk '$5 == "/dev/shm" { source = $(NF - 1) } END { print source }' /proc/self/mountinfo)" = hours-shm ]; then
+    unshare -r "${wine_env[@]}"
+  else
+    unshare -rm sh -c 'mount -t tmpfs -o size=16m hours-shm /dev/shm && exec "$@"' sh "${wine_env[@]}"
+  fi
 }
 
 # The template, made once per state folder; runs that start together wait
