@@ -4,11 +4,13 @@
 # C:\ProgramData\hours\ as a new user would, run in wine's console: they
 # create the pair in C:\TOOLS\START\, count a day, mend it and count the next
 # morning, and leave after each step the very bytes that the Linux build
-# leaves after the same step.
+# leaves after the same step. Last the README's five-minute set-up: new_data
+# in C:\ProgramData\hours\, install.cmd, a day, uninstall.cmd, the same bytes
+# again.
 #
 # Arguments: the Windows build folder, the Linux build folder.
-source "$(dirname "$0")/e2e/wine_lib.sh"
-wine_e2e_init "$1"
+source "$(dirname "$0")/e2e/service_lib.sh"
+service_init "$1"
 Linux=$(cd "${2:?the Linux build folder}" 2>/dev/null && pwd) || { echo "SKIP: no Linux build in $2" >&2; exit 77; }
 [ -x "$Linux/onoff/onoff" ] || { echo "SKIP: no Linux build in $Linux" >&2; exit 77; }
 
@@ -27,25 +29,34 @@ import sys, zipfile
 zip_path, home, name = sys.argv[1:]
 with zipfile.ZipFile(zip_path) as z:
     names = sorted(i.filename for i in z.infolist() if not i.is_dir())
-    expected = sorted(name + "/" + f for f in ("LICENSE.txt", "README.txt", "fix_data.exe", "new_data.exe", "onoff.exe", "show_data.exe"))
+    expected = sorted(name + "/" + f for f in ("LICENSE.txt", "README.txt", "fix_data.exe", "new_data.exe", "onoff.exe",
+                                               "show_data.exe", "hours_service.exe", "install.cmd", "uninstall.cmd"))
     if names != expected:
         sys.exit("the zip holds %s, not %s" % (names, expected))
-    for text in ("README.txt", "LICENSE.txt"):
+    for text in ("README.txt", "LICENSE.txt", "install.cmd", "uninstall.cmd"):
         data = z.read(name + "/" + text)
         if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
             sys.exit("%s is not written with CR LF" % text)
     if b"Copyright (c) 2026 the hours authors" not in z.read(name + "/LICENSE.txt"):
         sys.exit("the licence names no copyright")
     readme = z.read(name + "/README.txt")
-    for words in (b"C:\\ProgramData\\hours\\", b"shell:startup", b"%ERRORLEVEL%", b"is not in this zip yet"):
+    # The five-minute set-up, the history, the mending, the removal.
+    for words in (b"C:\\ProgramData\\hours\\new_data.exe C:\\ProgramData\\hours\\", b"Double-click install.cmd",
+                  b"net start hours-onoff", b"Windows Logs > Application",
+                  b"wevtutil qe Application /q:\"*[System[Provider[@Name='hours-onoff']]]\" /f:text /rd:true /c:20",
+                  b"C:\\ProgramData\\hours\\fix_data.exe C:\\ProgramData\\hours\\", b"Double-click uninstall.cmd",
+                  b"%ERRORLEVEL%"):
         if words not in readme:
             sys.exit("README.txt does not say %r" % words)
+    for script, word in (("install.cmd", b"install"), ("uninstall.cmd", b"uninstall")):
+        if b'"%~dp0hours_service.exe" ' + word + b"\r\n" not in z.read(name + "/" + script):
+            sys.exit("%s does not run hours_service.exe %s" % (script, word.decode()))
     for info in z.infolist():
         if not info.is_dir():
             with open(home + "/" + info.filename.split("/", 1)[1], "wb") as f:
                 f.write(z.read(info))
 EOF
-for program in onoff fix_data new_data show_data; do
+for program in onoff fix_data new_data show_data hours_service; do
   exe="$Home/$program.exe"
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
   case " $dlls" in
@@ -118,3 +129,34 @@ e2e_wait_for 'So far I had10.3 hours of work.'
 linux_step '2026-01-06 08:02:05' '' onoff ON d/
 same_bytes
 e2e_expect_stty_unchanged
+
+# The README's five-minute set-up, in the folder of the zip: new_data, then
+# install.cmd (its elevation is never asked under wine, where the user is
+# an administrator), a day of the service, then uninstall.cmd; each step
+# the bytes of the Linux build's same step.
+mkdir -p "$E2E_WORK/linux/e"
+linux_pair() {
+  e2e_expect_file_bytes "$Home/HOURS.DAT" "$(e2e_hex "$E2E_WORK/linux/e/HOURS.DAT")"
+  e2e_expect_file_bytes "$Home/HOURS.BAK" "$(e2e_hex "$E2E_WORK/linux/e/HOURS.BAK")"
+}
+at '2026-01-07 08:00:00'
+e2e_start '2026-01-07 08:00:00' new_data 'C:\ProgramData\hours\'
+e2e_wait_for 'Do you want to create the file C:\ProgramData\hours\HOURS.DAT ? (Y/N)'
+e2e_type y
+e2e_expect_exit 0
+linux_step '2026-01-07 08:00:00' 'y' new_data e/
+at '2026-01-07 08:00:05'
+win cmd /c 'C:\ProgramData\hours\install.cmd'
+e2e_expect_eq 'exit code of install.cmd' 0 "$E2E_CODE"
+expect_output 'The service hours-onoff is installed and running: it has run onoff ON C:\ProgramData\hours\,'
+await_state RUNNING
+linux_step '2026-01-07 08:00:05' '' onoff ON e/
+linux_pair
+at '2026-01-07 17:30:00'
+win cmd /c 'C:\ProgramData\hours\uninstall.cmd'
+e2e_expect_eq 'exit code of uninstall.cmd' 0 "$E2E_CODE"
+expect_output 'The service hours-onoff is stopped: the switch-off is recorded.' \
+  'The service hours-onoff is removed. The hours stay in C:\ProgramData\hours\ (HOURS.DAT and HOURS.BAK)'
+linux_step '2026-01-07 17:30:00' '' onoff OFF e/
+linux_pair
+e2e_expect_eq 'the service after uninstall.cmd' '' "$(service_field STATE)"

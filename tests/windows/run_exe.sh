@@ -6,12 +6,25 @@
 #
 #   run_exe.sh --state DIR PROGRAM.exe [ARGS...]    one run; the exit code is the program's
 #   run_exe.sh --state DIR --new-prefix PREFIX      a prefix that several runs share
+#   run_exe.sh --restart-prefix PREFIX              its wineserver ended and started anew, as at
+#                                                   a boot: wine's services start again, and so do
+#                                                   the automatic ones installed there, with the
+#                                                   clock faked as for a run
 #   run_exe.sh --end-prefix PREFIX                  its wineserver ended, the prefix removed
 #
 # Every run is
 #   - in a user namespace (unshare -r): wine passes SetLocalTime on to the
 #     Linux clock, and there it fails as it does for a user without the right
 #     to set the clock (error 1314), even when the tests run as root;
+#   - with a /dev/shm of its own (unshare -m and a tmpfs), where libfaketime
+#     keeps a semaphore and a shared memory named after the process that
+#     loaded it first: a wine process ends without the library's clean-up,
+#     so in the machine's /dev/shm every run would leave its pair behind,
+#     and a later process whose pid met a name left there would fail
+#     ("shm_open failed: File exists"). A caller that keeps its mounts in a
+#     namespace of its own, for wine's server and every run to see them,
+#     mounts that /dev/shm itself (a tmpfs named hours-shm), and the run
+#     stays in the caller's mount namespace;
 #   - in a private wine prefix: HOURS_WINEPREFIX when the caller keeps one
 #     for several runs (--new-prefix; its wineserver stays between them), or
 #     else a fresh one in a temporary folder, removed after the run together
@@ -22,23 +35,43 @@
 #     too (TMPDIR), so that nothing of a run stays behind in /tmp;
 #   - with WINEDEBUG=-all and the clock faked by libfaketime, preloaded
 #     directly: FAKETIME as the caller sets it (libfaketime's forms:
-#     'YYYY-MM-DD hh:mm:ss' frozen, '@YYYY-MM-DD hh:mm:ss' running), else
+#     'YYYY-MM-DD hh:mm:ss' frozen, '@YYYY-MM-DD hh:mm:ss' running), or,
+#     when the caller sets no FAKETIME but FAKETIME_TIMESTAMP_FILE, the
+#     first line of that file, read again at every look at the clock (a
+#     clock that a test moves while the processes run), else
 #     '@2026-01-05 08:00:00'; the monotonic clock is left alone, so a pause
 #     takes its real time, and so are file times, so that wine never finds
 #     its prefix out of date.
+#
+# A service that wine's service manager starts gets the Linux environment
+# of the process that started the manager, the session's first: a
+# prefix's services run with the clock of its --restart-prefix.
 set -u
 
 LIBFAKETIME=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+if [ -z "${FAKETIME:-}" ] && [ -n "${FAKETIME_TIMESTAMP_FILE:-}" ]; then
+  clock=(FAKETIME_TIMESTAMP_FILE="$FAKETIME_TIMESTAMP_FILE" FAKETIME_NO_CACHE=1)
+else
+  clock=(FAKETIME="${FAKETIME:-@2026-01-05 08:00:00}")
+fi
+clock+=(LD_PRELOAD="$LIBFAKETIME" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1)
 state=""
 case "${1:-}" in
   --state) state=$2; shift 2 ;;
 esac
 
-# wine in a user namespace, with no messages of its own, and the folder of
-# its server's socket inside the prefix, so that it goes with the prefix.
+# wine in a user namespace with a /dev/shm of its own, with no messages of
+# its own, and the folder of its server's socket inside the prefix, so that
+# it goes with the prefix.
 in_namespace() {
   mkdir -p "$WINEPREFIX/.tmp"
-  unshare -r env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR="$WINEPREFIX/.tmp" "$@"
+  local wine_env=(env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR="$WINEPREFIX/.tmp" "$@")
+  # The last mount at /dev/shm is the one that is seen.
+  if [ "$(awk '$5 == "/dev/shm" { source = $(NF - 1) } END { print source }' /proc/self/mountinfo)" = hours-shm ]; then
+    unshare -r "${wine_env[@]}"
+  else
+    unshare -rm sh -c 'mount -t tmpfs -o size=16m hours-shm /dev/shm && exec "$@"' sh "${wine_env[@]}"
+  fi
 }
 
 # The template, made once per state folder; runs that start together wait
@@ -88,18 +121,33 @@ keep_prefix() {
   WINEPREFIX="$1" in_namespace wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
+# Its wineserver ended, and with it every process of the prefix.
+stop_prefix() {
+  WINEPREFIX="$1" in_namespace wineserver -k >/dev/null 2>&1
+  WINEPREFIX="$1" in_namespace wineserver -w >/dev/null 2>&1
+}
+
+# As at a boot: the first run of nothing starts wine's services, and with
+# them the automatic ones installed in the prefix (built programs among
+# them), so it runs with the clock faked as a run is.
+restart_prefix() {
+  stop_prefix "$1"
+  WINEPREFIX="$1" in_namespace wineserver -p || exit 1
+  WINEPREFIX="$1" in_namespace "${clock[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
 end_prefix() {
   local prefix=$1
   [ -d "$prefix" ] || return 0
-  WINEPREFIX="$prefix" in_namespace wineserver -k >/dev/null 2>&1
   # Its processes end with it; the folder goes once they have.
-  WINEPREFIX="$prefix" in_namespace wineserver -w >/dev/null 2>&1
+  stop_prefix "$prefix"
   chmod -R u+rwX "$prefix" 2>/dev/null
   rm -rf "$prefix"
 }
 
 case "${1:-}" in
   --new-prefix) keep_prefix "$2"; exit 0 ;;
+  --restart-prefix) restart_prefix "$2"; exit 0 ;;
   --end-prefix) end_prefix "$2"; exit 0 ;;
   "") echo "usage: run_exe.sh --state DIR PROGRAM.exe [ARGS...]" >&2; exit 2 ;;
 esac
@@ -117,5 +165,4 @@ fi
 # program would inherit).
 trap ':' INT QUIT
 
-WINEPREFIX="$prefix" in_namespace LD_PRELOAD="$LIBFAKETIME" FAKETIME="${FAKETIME:-@2026-01-05 08:00:00}" \
-  FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 wine "$@"
+WINEPREFIX="$prefix" in_namespace "${clock[@]}" wine "$@"

@@ -250,6 +250,9 @@ def main():
             return 77
         os.environ["HOURS_WINE_FAULTS_NAMESPACE"] = "1"
         os.execvp("unshare", ["unshare", "-rm", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+    # Its own /dev/shm too, for faketime's library (run_exe.sh then makes
+    # none of its own, which would hide the mounts below from wine's server).
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "hours-shm", "/dev/shm"], check=True)
     build = WindowsBuild(sys.argv[1])
     work = F.scratch("hours-wine-faults-")
     prefix = os.path.join(work, "prefix")

@@ -1,0 +1,85 @@
+#pragma once
+// hours_service: the Windows service hours-onoff and its install. The
+// service runs the real onoff.exe of its own folder, as a child with
+// standard input NUL and its output captured:
+//
+//   at its start (the boot)           onoff ON DataPath
+//   at a sleep (PBT_APMSUSPEND)       onoff OFF DataPath
+//   at the wake-up (the first resume  onoff ON DataPath
+//   event after a recorded sleep)
+//   at a stop or the shut-down        onoff OFF DataPath, then it stops
+//   (SERVICE_CONTROL_STOP, _PRESHUTDOWN)
+//
+// (switch_rules.h decides), and writes every run to the Application event
+// log under the source hours-onoff (event_texts.h words it). A run has
+// RunLimitSeconds; while the start or the stop waits for it, the service
+// manager hears of the progress every second.
+//
+//   hours_service install [DataPath]  creates the service (automatic start,
+//                                     LocalSystem) and the event source,
+//                                     and starts it
+//   hours_service uninstall           stops it (a switch-off), removes both;
+//                                     the data files stay
+//   hours_service run DataPath        the service's own command line
+//
+// Exit codes: 0 done; 1 unknown words, or `run` not started by the service
+// manager; 2 a data folder the service cannot use; 3 the system refused (its
+// error number is shown), or the service exists already, or onoff.exe is
+// missing; 4 installed, but the first onoff ON failed and the service
+// stopped; 5 not an administrator (install.cmd and uninstall.cmd then ask
+// for the rights).
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "event_texts.h"
+#include "switch_rules.h"
+
+constexpr wchar_t ServiceName[] = L"hours-onoff";
+
+struct ServiceState {
+  std::string ProgramPath;    // hours_service.exe itself, UTF-8
+  std::string ProgramFolder;  // its folder, with the final backslash: onoff.exe is there
+  std::string DataPath;
+  // What the service has recorded; a step (decide, run, log) runs whole
+  // under RunGuard, whichever thread takes it.
+  SwitchState Switch = SwitchState::NotStarted;
+  CRITICAL_SECTION RunGuard;
+  // Set by the control handler: a stop or the shut-down came, or an ON at a
+  // wake-up failed; StopEvent says which (None: nothing to run, only stop).
+  HANDLE StopAsked = nullptr;
+  ServiceEvent StopEvent = ServiceEvent::None;
+  SERVICE_STATUS_HANDLE StatusHandle = nullptr;
+  SERVICE_STATUS Status{};
+  ServiceExit Exit;  // reported with SERVICE_STOPPED
+};
+
+extern ServiceState Service;
+
+ServicePlaces Places();
+
+// Texts at the edges: the system's UTF-16, our UTF-8.
+std::wstring Wide(std::string_view text);
+std::string Utf8(std::wstring_view text);
+// A message and a line end, to the console or into a file or a pipe.
+void WriteLine(std::string_view text);
+
+// --- the service (service_windows.cpp) ---
+
+// hours_service run: hands the thread to the service manager until the service stops.
+int RunService();
+// While the start or the stop waits for a run: the next checkpoint.
+void ReportProgress();
+
+// --- a run of onoff (onoff_run_windows.cpp) ---
+
+// Runs onoff.exe WORD DataPath to its end or its limit; output gets what
+// it wrote (standard output and error together).
+RunOutcome RunOnoff(SwitchWord word, std::string& output);
+
+// --- install and uninstall (install_windows.cpp) ---
+
+int InstallService();
+int UninstallService();

@@ -1,0 +1,94 @@
+// hours_service's words: run (the service manager's), install, uninstall.
+// The command line is split as every program of the set splits it, with
+// CommandLineToArgvW.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "command_lines.h"
+#include "hours_service.h"
+
+namespace {
+
+constexpr std::string_view Usage =
+    "hours_service install [DataPath]  as an administrator: installs and starts the service\r\n"
+    "                                  hours-onoff, which runs onoff ON and OFF with DataPath\r\n"
+    "                                  (C:\\ProgramData\\hours\\ unless given) at every start,\r\n"
+    "                                  sleep, wake-up and shut-down of this computer\r\n"
+    "hours_service uninstall           as an administrator: stops the service (which records\r\n"
+    "                                  a switch-off) and removes it; the data files stay";
+
+// Words are told in any case, as onoff takes ON and OFF.
+bool SameWord(std::string_view word, std::string_view name) {
+  if (word.size() != name.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if ((word[i] >= 'A' && word[i] <= 'Z' ? word[i] - 'A' + 'a' : word[i]) != name[i]) return false;
+  return true;
+}
+
+std::vector<std::string> CommandWords() {
+  std::vector<std::string> words;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return words;
+  for (int i = 0; i < count; ++i) words.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return words;
+}
+
+void FindProgram() {
+  std::wstring path(32768, L'\0');
+  DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(length);
+  Service.ProgramPath = Utf8(path);
+  Service.ProgramFolder = Service.ProgramPath.substr(0, Service.ProgramPath.find_last_of("\\/") + 1);
+}
+
+}  // namespace
+
+std::wstring Wide(std::string_view text) {
+  if (text.empty()) return {};
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Utf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+void WriteLine(std::string_view text) {
+  std::string line = std::string(text) + "\r\n";
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0, written = 0;
+  if (GetConsoleMode(out, &mode)) {
+    std::wstring wide = Wide(line);
+    WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  }
+}
+
+int main() {
+  FindProgram();
+  std::vector<std::string> words = CommandWords();
+  size_t count = words.size();
+  if (count == 3 && SameWord(words[1], "run")) {
+    Service.DataPath = words[2];
+    return RunService();
+  }
+  if ((count == 2 || count == 3) && SameWord(words[1], "install")) {
+    Service.DataPath = count == 3 ? DataPathFromArgument(words[2]) : std::string(DefaultDataPath);
+    return InstallService();
+  }
+  if (count == 2 && SameWord(words[1], "uninstall")) return UninstallService();
+  WriteLine(Usage);
+  return 1;
+}

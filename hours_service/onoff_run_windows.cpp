@@ -1,0 +1,106 @@
+// A run of the real onoff.exe, the program a user runs by hand: a child
+// process of the service, with
+//
+//   standard input    NUL: no keyboard, so where onoff would ask (the clock
+//                     check) it ends at once with 255
+//   standard output   one pipe, read while the run goes on (a full pipe
+//   and error         would hold the child up); the first OutputCapacity
+//                     bytes are kept
+//   no console        DETACHED_PROCESS: no window, and no console event of a
+//                     log-off or the shut-down ends it half-way
+//
+// and RunLimitSeconds to end: past it the child is ended (its saves keep
+// the pair whole at every step) and the run counts as PassedLimit. An
+// anonymous pipe cannot be waited on, so the wait looks at it and at the
+// child every LookMs.
+
+#include "command_lines.h"
+#include "hours_service.h"
+
+namespace {
+
+constexpr ULONGLONG LookMs = 50;
+constexpr ULONGLONG ProgressMs = 1000;
+constexpr size_t OutputCapacity = 16384;  // onoff writes well under 1 KB
+
+// What the pipe holds now, without waiting for more.
+void TakeOutput(HANDLE pipe, std::string& output) {
+  char buffer[4096];
+  DWORD waiting = 0;
+  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, waiting < sizeof buffer ? waiting : sizeof buffer, &got, nullptr) || got == 0) return;
+    output.append(buffer, got < OutputCapacity - output.size() ? got : OutputCapacity - output.size());
+  }
+}
+
+RunOutcome AwaitRun(HANDLE process, HANDLE pipe, std::string& output) {
+  ULONGLONG start = GetTickCount64();
+  ULONGLONG end = start + static_cast<ULONGLONG>(RunLimitSeconds) * 1000;
+  ULONGLONG nextProgress = start + ProgressMs;
+  for (;;) {
+    TakeOutput(pipe, output);
+    ULONGLONG now = GetTickCount64();
+    if (now >= end) {
+      TerminateProcess(process, ErrorTimeout);
+      WaitForSingleObject(process, 5000);
+      TakeOutput(pipe, output);
+      return {RunOutcome::End::PassedLimit, 0};
+    }
+    if (now >= nextProgress) {
+      ReportProgress();
+      nextProgress += ProgressMs;
+    }
+    DWORD slice = static_cast<DWORD>(end - now < LookMs ? end - now : LookMs);
+    if (WaitForSingleObject(process, slice) != WAIT_TIMEOUT) break;
+  }
+  TakeOutput(pipe, output);  // all it wrote is in the pipe once it has ended
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  return {RunOutcome::End::Exited, code};
+}
+
+}  // namespace
+
+RunOutcome RunOnoff(SwitchWord word, std::string& output) {
+  std::string program = Service.ProgramFolder + "onoff.exe";
+  std::wstring application = Wide(program);
+  std::wstring line = Wide(CommandLine({program, word == SwitchWord::On ? "ON" : "OFF", Service.DataPath}));
+
+  // Only the child's ends of the pipe and NUL are inherited.
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return {RunOutcome::End::NotStarted, GetLastError()};
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                           nullptr);
+  if (nul == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
+    return {RunOutcome::End::NotStarted, error};
+  }
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION child{};
+  BOOL started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                nullptr, &startup, &child);
+  DWORD error = started ? 0 : GetLastError();
+  // The child has its own copies: the pipe ends when it does.
+  CloseHandle(nul);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return {RunOutcome::End::NotStarted, error};
+  }
+  CloseHandle(child.hThread);
+  RunOutcome outcome = AwaitRun(child.hProcess, readEnd, output);
+  CloseHandle(child.hProcess);
+  CloseHandle(readEnd);
+  return outcome;
+}

@@ -1,0 +1,19 @@
+@echo off
+rem Installs the service hours-onoff of hours @PROJECT_VERSION@: it runs onoff.exe of
+rem this folder at every start, sleep, wake-up and shut-down of the computer,
+rem with the record in C:\ProgramData\hours\ (README.txt tells the rest).
+rem Double-click it. Without an administrator's rights, hours_service.exe
+rem ends with exit code 5: then it asks for them and runs once more.
+setlocal
+"%~dp0hours_service.exe" install
+if errorlevel 6 goto done
+if not errorlevel 5 goto done
+if "%~1" == "elevated" goto done
+echo Asking for an administrator's rights...
+powershell -NoProfile -Command "Start-Process -FilePath '%~f0' -ArgumentList 'elevated' -Verb RunAs"
+if errorlevel 1 goto done
+exit /b 0
+:done
+set code=%ERRORLEVEL%
+pause
+exit /b %code%

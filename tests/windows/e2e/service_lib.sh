@@ -1,0 +1,108 @@
+# Helpers for the tests of the service hours-onoff under wine's service
+# manager, on top of wine_lib.sh: the script's prefix, whose services run
+# with a clock that a step sets.
+#
+#   source "$(dirname "$0")/service_lib.sh"
+#   service_init "$1"               wine_e2e_init, then a session whose services
+#                                   run with the clock file ($Clock)
+#   at 'YYYY-MM-DD hh:mm:ss'        the time from now on, frozen, for the services,
+#                                   their runs of onoff and win's runs
+#   boot                            the prefix's session started anew, as a boot:
+#                                   the automatic services start
+#   win COMMAND...                  a program or wine's tool in the prefix, no
+#                                   keyboard: $E2E_OUT, $E2E_CODE, $E2E_SECONDS
+#                                   (WIN_NAME=NAME: its output in a file of its
+#                                   own, for a run in the background)
+#   expect_output TEXT...           each text is in $E2E_OUT
+#   service_query                   sc query hours-onoff, into $E2E_OUT
+#   status_field NAME               a field of it ("4 RUNNING"); empty when the
+#                                   service does not exist
+#   service_field NAME              the two at once, for $(...)
+#   await_state NAME                until the state is NAME (RUNNING, STOPPED, ...)
+#   await_stopped_with WIN32 SPEC   until it has stopped with that exit status
+#   registry_value KEY VALUE        the data of a registry value, or empty
+#   prefix_processes PATTERN        the Linux pids of the prefix's processes whose
+#                                   command line matches
+#
+# Why a clock file (FAKETIME_TIMESTAMP_FILE): wine's service manager passes
+# the environment of the session's first process to the services it
+# starts, so each session starts with run_exe.sh --restart-prefix and the
+# file, and a step moves the time by writing it. Wine's net stop returns
+# once the service has the control, so a step waits for the state.
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
+
+service_init() {
+  wine_e2e_init "$1"
+  Clock="$E2E_TMP/clock"
+  at '2026-01-05 08:00:00'
+  boot
+}
+
+at() { printf '%s\n' "$1" >"$Clock"; }
+
+boot() {
+  env -u FAKETIME FAKETIME_TIMESTAMP_FILE="$Clock" "$E2E_RUN_EXE" --restart-prefix "$E2E_PREFIX" ||
+    e2e_fail "the prefix's session did not start anew"
+}
+
+win() {
+  E2E_OUT="$E2E_TMP/${WIN_NAME:-win}.out"
+  local start
+  start=$(date +%s%N)
+  (cd "$E2E_WORK" && eval "$(wine_command "$(cat "$Clock")" "$@")" >"$E2E_OUT" 2>&1 </dev/null)
+  E2E_CODE=$?
+  E2E_SECONDS=$((($(date +%s%N) - start) / 1000000000))
+}
+
+expect_output() {
+  local text
+  for text in "$@"; do
+    grep -qF -- "$text" "$E2E_OUT" || e2e_fail "the output lacks: $text
+$(cat "$E2E_OUT")"
+  done
+}
+
+service_query() { win sc query hours-onoff; }
+
+service_field() {
+  service_query
+  status_field "$1"
+}
+
+status_field() {
+  sed -n "s/^ *$1 *: *//p" "$E2E_OUT" | tr -d '\r' | tr -s ' '
+}
+
+await_state() {
+  local i state
+  for ((i = 0; i < 250; i++)); do
+    state=$(service_field STATE)
+    [ "${state#* }" = "$1" ] && return 0
+    sleep 0.2
+  done
+  e2e_fail "the service is not $1 but ${state:-missing}"
+}
+
+await_stopped_with() {
+  local i
+  for ((i = 0; i < 250; i++)); do
+    service_query
+    [ "$(status_field STATE)" = '1 STOPPED' ] &&
+      [ "$(status_field WIN32_EXIT_CODE)" = "$1 (0x$(printf '%x' "$1"))" ] &&
+      [ "$(status_field SERVICE_EXIT_CODE)" = "$2 (0x$(printf '%x' "$2"))" ] && return 0
+    sleep 0.2
+  done
+  e2e_fail "the service has not stopped with exit status $1, $2: $(cat "$E2E_OUT")"
+}
+
+registry_value() {
+  win reg query "$1" /v "$2"
+  sed -n "s/^ *$2 *REG_[A-Z_]* *//p" "$E2E_OUT" | tr -d '\r'
+}
+
+prefix_processes() {
+  local pid
+  for pid in $(pgrep -f -- "$1"); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$E2E_PREFIX" && echo "$pid"
+  done
+}

@@ -1,0 +1,150 @@
+# The service hours-onoff under wine's service manager, as a user sets it up
+# and as Windows starts and stops it: install with its own word, a stop
+# (net stop), a boot (the prefix's session started anew: the automatic
+# start), a clock behind the stamp at a stop and at a boot, a start by
+# hand, uninstall; then an install in a folder with a blank whose pair is
+# missing, the new_data command that the install names, and the removal.
+# After each step the pair holds what onoff.exe run by hand at the same
+# moment leaves in a folder of its own (the service runs the real program),
+# and the first steps the bytes of the day in onoff_day_test.sh.
+#
+# Wine's own limits, met here: its event log keeps nothing (ReportEventW
+# writes nowhere), so the texts are proved by hours_service_test; it sends
+# no preshutdown and no power events (switch_rules_test.cpp has their
+# table); a start of a service that runs already leaves its service manager
+# refusing later starts now and then (error 1359), so no step does that.
+source "$(dirname "$0")/service_lib.sh"
+service_init "$1"
+
+Programs='C:\Program Files\hours\'
+Service="${Programs}hours_service.exe"
+Dir="$E2E_C/ProgramData/hours"
+Mirror="$E2E_C/mirror"
+mkdir -p "$E2E_C/Program Files/hours" "$Dir" "$Mirror"
+for program in hours_service onoff new_data fix_data; do
+  cp "$E2E_BUILD/$program/$program.exe" "$E2E_C/Program Files/hours/" || e2e_fail "$program.exe is not built"
+done
+
+# onoff.exe by hand at the service's moment, on the mirror's pair, and the
+# service's pair the same bytes.
+by_hand() {  # WORD
+  win "${Programs}onoff.exe" "$1" 'C:\mirror\'
+}
+expect_service_exit() {  # WIN32 SPECIFIC
+  service_query
+  e2e_expect_eq 'the service exit code' "$1 (0x$(printf '%x' "$1"))" "$(status_field WIN32_EXIT_CODE)"
+  e2e_expect_eq 'the service-specific exit code' "$2 (0x$(printf '%x' "$2"))" "$(status_field SERVICE_EXIT_CODE)"
+}
+expect_as_by_hand() {
+  e2e_expect_file_bytes "$Dir/HOURS.DAT" "$(e2e_hex "$Mirror/HOURS.DAT")"
+  e2e_expect_file_bytes "$Dir/HOURS.BAK" "$(e2e_hex "$Mirror/HOURS.BAK")"
+}
+
+# Shut off on 1-4-2026 at 18:15:30 with 41.25 hours (onoff_day_test.sh's evening).
+printf '\x01l\x12\x00\x0f\x00\x1e\x00\x04\x00\x01\x00\xea\x07\x86\x00\x00\x00\x00\x25' >"$Dir/HOURS.DAT"
+cp "$Dir/HOURS.DAT" "$Dir/HOURS.BAK"
+cp "$Dir/HOURS.DAT" "$Dir/HOURS.BAK" "$Mirror/"
+Evening=$(e2e_hex "$Dir/HOURS.DAT")
+
+# The morning: the install starts the service, whose ON is recorded before
+# it returns.
+at '2026-01-05 08:15:00'
+win "$Service" install
+e2e_expect_eq 'exit code of install' 0 "$E2E_CODE"
+expect_output 'The service hours-onoff is installed and running: it has run onoff ON C:\ProgramData\hours\, and runs onoff at every start, sleep, wake-up and shut-down of this computer from now on.'
+e2e_expect_file_bytes "$Dir/HOURS.DAT" '01 61 08 00 0f 00 00 00 05 00 01 00 ea 07 86 00 00 00 00 25'
+e2e_expect_file_bytes "$Dir/HOURS.BAK" "$Evening"
+by_hand ON
+expect_as_by_hand
+await_state RUNNING
+# As the service manager and the event log keep it.
+Key='HKLM\System\CurrentControlSet\Services\hours-onoff'
+e2e_expect_eq 'the command line' '"C:\Program Files\hours\hours_service.exe" run C:\ProgramData\hours\' \
+  "$(registry_value "$Key" ImagePath)"
+e2e_expect_eq 'the start' '0x2' "$(registry_value "$Key" Start)"
+e2e_expect_eq 'the account' 'LocalSystem' "$(registry_value "$Key" ObjectName)"
+e2e_expect_eq 'the preshutdown time-out (ms)' '0x88b8' "$(registry_value "$Key" PreshutdownTimeout)"
+Source='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\hours-onoff'
+e2e_expect_eq 'the message file' 'C:\Program Files\hours\hours_service.exe' "$(registry_value "$Source" EventMessageFile)"
+e2e_expect_eq 'the event types' '0x7' "$(registry_value "$Source" TypesSupported)"
+
+# The evening: net stop records the switch-off, 8.75 hours, 50 in all.
+at '2026-01-05 17:00:00'
+win net stop hours-onoff
+e2e_expect_eq 'exit code of net stop' 0 "$E2E_CODE"
+await_state STOPPED
+expect_service_exit 0 0
+e2e_expect_file_bytes "$Dir/HOURS.DAT" '01 6c 11 00 00 00 00 00 05 00 01 00 ea 07 86 00 00 00 00 48'
+by_hand OFF
+expect_as_by_hand
+
+# The next morning's boot: the automatic start records the switch-on.
+at '2026-01-06 08:02:05'
+boot
+await_state RUNNING
+by_hand ON
+expect_as_by_hand
+
+# A stop with the clock behind the stamp: OFF cannot ask, ends with 255 at
+# once, and the service stops with it; nothing is written.
+Before=$(e2e_hex "$Dir/HOURS.DAT")
+at '2026-01-06 07:00:00'
+win net stop hours-onoff
+await_stopped_with 1066 255
+e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
+# And a boot with it: the ON ends with 255, the service stops by itself.
+boot
+await_stopped_with 1066 255
+e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
+# The clock set right, started by hand: ON finds it running, saves nothing.
+at '2026-01-06 12:00:00'
+win net start hours-onoff
+e2e_expect_eq 'exit code of net start' 0 "$E2E_CODE"
+await_state RUNNING
+e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
+
+# Uninstall: the stop records the switch-off; the service and the event
+# source go, the pair stays.
+at '2026-01-06 16:20:31'
+win "$Service" uninstall
+e2e_expect_eq 'exit code of uninstall' 0 "$E2E_CODE"
+expect_output 'The service hours-onoff is stopped: the switch-off is recorded.' \
+  'The service hours-onoff is removed. The hours stay in C:\ProgramData\hours\ (HOURS.DAT and HOURS.BAK), and the event log keeps its reports.'
+by_hand OFF
+expect_as_by_hand
+e2e_expect_eq 'the service after uninstall' '' "$(service_field STATE)"
+e2e_expect_eq 'the event source after uninstall' '' "$(registry_value "$Source" EventMessageFile)"
+win "$Service" uninstall
+e2e_expect_eq 'exit code of a second uninstall' 0 "$E2E_CODE"
+expect_output 'The service hours-onoff is not installed.'
+
+# Another folder, with a blank, typed in a Command Prompt as a user types it
+# ("...\" gives the program a final quote), and no pair in it yet: installed,
+# stopped at once, and the command that creates the pair.
+mkdir -p "$E2E_C/Hours data"
+printf '@"C:\\Program Files\\hours\\hours_service.exe" install "C:\\Hours data\\"\r\n' >"$E2E_C/install.bat"
+win cmd /c 'C:\install.bat'
+e2e_expect_eq 'exit code of install without a pair' 4 "$E2E_CODE"
+expect_output 'The service hours-onoff is installed, but it has stopped: onoff ON "C:\Hours data\\" ended with exit code 2' \
+  '  "C:\Program Files\hours\new_data.exe" "C:\Hours data\\"' 'Then start the service: net start hours-onoff'
+cp "$E2E_OUT" "$E2E_TMP/install.out"
+e2e_expect_eq 'the command line' '"C:\Program Files\hours\hours_service.exe" run "C:\Hours data\\"' \
+  "$(registry_value "$Key" ImagePath)"
+expect_service_exit 1066 2
+# That command, typed as the message shows it, answered Y; then the start.
+sed -n 's/^  \("C:\\Program Files\\hours\\new_data.exe" .*\)$/@\1/p' "$E2E_TMP/install.out" | tr -d '\r' | sed 's/$/\r/' >"$E2E_C/create.bat"
+printf 'y\n' >"$E2E_TMP/yes"
+E2E_OUT="$E2E_TMP/win.out"
+(cd "$E2E_WORK" && eval "$(wine_command "$(cat "$Clock")" cmd /c 'C:\create.bat')" <"$E2E_TMP/yes" >"$E2E_OUT" 2>&1)
+e2e_expect_eq 'exit code of the new_data command' 0 "$?"
+[ -f "$E2E_C/Hours data/HOURS.DAT" ] || e2e_fail "no pair in C:\\Hours data\\: $(cat "$E2E_OUT")"
+Created=$(e2e_hex "$E2E_C/Hours data/HOURS.DAT")
+win net start hours-onoff
+await_state RUNNING
+e2e_expect_file_bytes "$E2E_C/Hours data/HOURS.DAT" "$Created"
+at '2026-01-06 18:00:00'
+win "$Service" uninstall
+e2e_expect_eq 'exit code of uninstall' 0 "$E2E_CODE"
+expect_output 'The hours stay in C:\Hours data\ (HOURS.DAT and HOURS.BAK)'
+[ "$(e2e_hex "$E2E_C/Hours data/HOURS.DAT" | cut -d' ' -f2)" = 6c ] || e2e_fail "no switch-off in C:\\Hours data\\"
+e2e_expect_file_bytes "$E2E_C/Hours data/HOURS.BAK" "$Created"
