@@ -15,3 +15,20 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
   int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
 }
+
+int64_t SecondsAsIfUtc(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
+  return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+int MonthLength(int year, int month) {
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : DaysInMonth[month - 1];
+}
+
+bool ClockTakesDate(int year, int month, int day) {
+  return year >= 1980 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= MonthLength(year, month);
+}
+
+bool ClockTakesTime(int hour, int minute, int second, int hundredths) {
+  return hour <= 23 && minute <= 59 && second <= 59 && hundredths <= 99;
+}

@@ -67,7 +67,7 @@ Text ParamWord(int n) {
 int32_t LocalUtcOffset(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
   // The local time read as if it were UTC; the moment it names lies within
   // a day of that, and a change of the clocks near it shows as two offsets.
-  int64_t asIfUtc = DaysFromCivil(year, month, day) * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
+  int64_t asIfUtc = SecondsAsIfUtc(year, month, day, hour, minute, second);
   int32_t before = UtcOffsetAt(asIfUtc - 86400);
   int32_t after = UtcOffsetAt(asIfUtc + 86400);
   if (before == after) return UtcOffsetAt(asIfUtc - int64_t{before} * 60);

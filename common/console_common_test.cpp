@@ -94,4 +94,21 @@ TEST(DaysFromCivil, CountsFrom1970AndRollsMonthsOver) {
   EXPECT_EQ(DaysFromCivil(1900, 3, 1) - DaysFromCivil(1900, 2, 28), 1);  // 1900 is a common year
 }
 
+TEST(ClockTakes, DatesOf1980To2099InTheirMonthsAndTimesOfOneDay) {
+  EXPECT_TRUE(ClockTakesDate(1980, 1, 1));
+  EXPECT_TRUE(ClockTakesDate(2099, 12, 31));
+  EXPECT_TRUE(ClockTakesDate(2000, 2, 29));   // a leap year of 400
+  EXPECT_FALSE(ClockTakesDate(2100, 1, 1));
+  EXPECT_FALSE(ClockTakesDate(1979, 12, 31));
+  EXPECT_FALSE(ClockTakesDate(2026, 2, 29));
+  EXPECT_FALSE(ClockTakesDate(2026, 4, 31));
+  EXPECT_FALSE(ClockTakesDate(2026, 13, 1));
+  EXPECT_FALSE(ClockTakesDate(2026, 1, 0));
+  EXPECT_TRUE(ClockTakesTime(23, 59, 59, 99));
+  EXPECT_FALSE(ClockTakesTime(24, 0, 0, 0));
+  EXPECT_FALSE(ClockTakesTime(0, 60, 0, 0));
+  EXPECT_FALSE(ClockTakesTime(0, 0, 60, 0));
+  EXPECT_FALSE(ClockTakesTime(0, 0, 0, 100));
+}
+
 }  // namespace

@@ -17,10 +17,6 @@ struct ScriptExit {
 
 bool InStop = false;  // BreakStop writes too; its own output must not break again
 
-int64_t ClockAsIfUtc(const ClockValues& c) {
-  return DaysFromCivil(c.Year, c.Month, c.Day) * 86400 + c.Hour * 3600 + c.Minute * 60 + c.Second;
-}
-
 // A Ctrl-Break that has come in acts unless a save holds it.
 void BreakIfInterrupted() {
   if (InStop || Script.SaveBegun || !Script.InterruptPending) return;
@@ -172,12 +168,8 @@ int32_t UtcOffsetAt(int64_t utcSeconds) {
 
 void ReadClock(ClockValues& clock) {
   clock = Script.Clock;
-  if (Script.ClockOffset) {
-    clock.UtcOffsetMinutes = *Script.ClockOffset;
-    return;
-  }
   // The offset of the reading: the one whose moment gives these local values.
-  int64_t asIfUtc = ClockAsIfUtc(clock);
+  int64_t asIfUtc = SecondsAsIfUtc(clock.Year, clock.Month, clock.Day, clock.Hour, clock.Minute, clock.Second);
   int32_t offset = UtcOffsetAt(asIfUtc);
   for (int i = 0; i < 3; ++i) offset = UtcOffsetAt(asIfUtc - int64_t{offset} * 60);
   clock.UtcOffsetMinutes = offset;

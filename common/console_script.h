@@ -6,7 +6,6 @@
 // code. Nothing sleeps.
 
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +26,6 @@ struct ScriptState {
   std::string Transcript;
   ClockValues Clock;                // what ReadClock gives (its offset from Zone)
   std::vector<ZoneChange> Zone;     // in order; none: UTC all the time
-  std::optional<int32_t> ClockOffset;  // the reading's offset where the zone leaves two (the repeated hour)
   std::vector<ClockValues> DateSets;  // Year, Month, Day of every SetDate
   std::vector<ClockValues> TimeSets;  // Hour, Minute, Second, Hundredths of every SetTime
   std::vector<int> Delays;

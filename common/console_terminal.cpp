@@ -304,10 +304,6 @@ void CheckBreakAtOutput() {
 
 // --- the clock ---
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int MonthLength(int year, int month) { return month == 2 && IsLeapYear(year) ? 29 : DaysInMonth[month - 1]; }
-
 void ReadNow(tm& local, long& nanoseconds) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -419,9 +415,7 @@ Key ReadKey() {
 // nothing more is read.
 void DiscardTypedKeys() {
   Terminal.Queue = KeyQueue{};
-  bool lineFeedIsEnter = Terminal.Decoder.LineFeedIsEnter;
-  Terminal.Decoder = KeyDecoder{};
-  Terminal.Decoder.LineFeedIsEnter = lineFeedIsEnter;
+  ResetKeyDecoder(Terminal.Decoder);
   if (Terminal.InputIsTerminal && !Terminal.InputEnded && InForeground()) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
@@ -457,7 +451,7 @@ void Delay(int milliseconds) {
     end.tv_nsec -= 1000000000L;
   }
   for (;;) {
-    if (!Terminal.Stopping && InterruptWaiting()) Break();
+    CheckBreakAtOutput();  // a Ctrl-C ends a pause as it ends an output
     timespec now = MonotonicNow();
     timespec left{end.tv_sec - now.tv_sec, end.tv_nsec - now.tv_nsec};
     if (left.tv_nsec < 0) {
@@ -496,7 +490,7 @@ int32_t UtcOffsetAt(int64_t utcSeconds) {
 // The system keeps its clock for a date outside 1980 to 2099 or a day beyond
 // its month, and for a time beyond 23:59:59.99, as the programs expect.
 void SetDate(uint16_t year, uint16_t month, uint16_t day) {
-  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > MonthLength(year, month)) return;
+  if (!ClockTakesDate(year, month, day)) return;
   tm local{};
   long nanoseconds = 0;
   ReadNow(local, nanoseconds);
@@ -507,7 +501,7 @@ void SetDate(uint16_t year, uint16_t month, uint16_t day) {
 }
 
 void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
-  if (hour > 23 || minute > 59 || second > 59 || hundredths > 99) return;
+  if (!ClockTakesTime(hour, minute, second, hundredths)) return;
   tm local{};
   long nanoseconds = 0;
   ReadNow(local, nanoseconds);

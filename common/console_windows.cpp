@@ -332,10 +332,6 @@ void ReadCommandLine() {
 
 // --- the clock ---
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int MonthLength(int year, int month) { return month == 2 && IsLeapYear(year) ? 29 : DaysInMonth[month - 1]; }
-
 constexpr int64_t FileTimeUnitsPerSecond = 10000000;
 constexpr int64_t SecondsFrom1601To1970 = 11644473600;
 
@@ -461,9 +457,7 @@ Key ReadKey() {
 // nothing more is read.
 void DiscardTypedKeys() {
   Console.Queue = KeyQueue{};
-  bool lineFeedIsEnter = Console.Decoder.LineFeedIsEnter;
-  Console.Decoder = KeyDecoder{};
-  Console.Decoder.LineFeedIsEnter = lineFeedIsEnter;
+  ResetKeyDecoder(Console.Decoder);
   Console.KeyEvents = ConsoleKeyDecoder{};
   if (Console.In == InputKind::Console && !Console.InputEnded) FlushConsoleInputBuffer(Console.InputHandle);
 }
@@ -554,7 +548,7 @@ int32_t UtcOffsetAt(int64_t utcSeconds) {
 // The system keeps its clock for a date outside 1980 to 2099 or a day beyond
 // its month, and for a time beyond 23:59:59.99, as the programs expect.
 void SetDate(uint16_t year, uint16_t month, uint16_t day) {
-  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > MonthLength(year, month)) return;
+  if (!ClockTakesDate(year, month, day)) return;
   SYSTEMTIME local;
   GetLocalTime(&local);
   local.wYear = year;
@@ -564,7 +558,7 @@ void SetDate(uint16_t year, uint16_t month, uint16_t day) {
 }
 
 void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
-  if (hour > 23 || minute > 59 || second > 59 || hundredths > 99) return;
+  if (!ClockTakesTime(hour, minute, second, hundredths)) return;
   SYSTEMTIME local;
   GetLocalTime(&local);
   local.wHour = hour;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text.h"
+
 struct Key {
   char Chars[4] = {};
   uint8_t Length = 0;
@@ -43,7 +45,6 @@ inline Key Utf8Key(std::string_view bytes) {
 // Only a to z change, never by locale; a scan code changes like the
 // character of its value, any other key stays as it is.
 inline Key UpCase(Key k) {
-  if (k.Length == 1 && k.Chars[0] >= 'a' && k.Chars[0] <= 'z')
-    k.Chars[0] = static_cast<char>(k.Chars[0] - 'a' + 'A');
+  if (k.Length == 1) k.Chars[0] = UpCase(k.Chars[0]);
   return k;
 }

@@ -7,25 +7,9 @@ namespace {
 
 DecodedKeys None() { return {}; }
 
-DecodedKeys Single(const Key& key) {
-  DecodedKeys keys;
-  keys.Keys[0] = key;
-  keys.Count = 1;
-  return keys;
-}
+DecodedKeys Char(char c) { return SingleKey(CharKey(c)); }
 
-DecodedKeys Char(char c) { return Single(CharKey(c)); }
-
-// A key without a character: 0, then its scan code.
-DecodedKeys Extended(uint8_t scanCode) {
-  DecodedKeys keys;
-  keys.Keys[0] = CharKey(0);
-  keys.Keys[1] = ScanCodeKey(scanCode);
-  keys.Count = 2;
-  return keys;
-}
-
-DecodedKeys WithModifier(PcKey key, KeyModifier modifier) { return Extended(PcScanCode(key, modifier)); }
+DecodedKeys WithModifier(PcKey key, KeyModifier modifier) { return ExtendedKey(PcScanCode(key, modifier)); }
 
 DecodedKeys Join(DecodedKeys first, const DecodedKeys& then) {
   for (int i = 0; i < then.Count && first.Count < MaxDecodedKeys; ++i) first.Keys[first.Count++] = then.Keys[i];
@@ -46,9 +30,6 @@ bool ModifierFromParameter(int m, KeyModifier& modifier) {
     modifier = KeyModifier::None;
   return true;
 }
-
-constexpr uint8_t AltO = 24;
-constexpr uint8_t AltOpenBracket = 26;
 
 // The parameters of a sequence: at most two decimal numbers split by ";".
 // Anything else (a private marker such as "?", an intermediate byte) fails.
@@ -137,7 +118,7 @@ DecodedKeys NumberedKey(const KeyDecoder& d, char final) {
 
 DecodedKeys CsiKey(const KeyDecoder& d, char final) {
   if (final == '~' || final == '^' || final == '$') return NumberedKey(d, final);
-  if (final == 'Z') return d.Length == 0 ? Extended(ShiftTabScanCode) : None();
+  if (final == 'Z') return d.Length == 0 ? ExtendedKey(ShiftTabScanCode) : None();
   return LetterKey(d, final);
 }
 
@@ -170,7 +151,7 @@ DecodedKeys Ground(KeyDecoder& d, unsigned char byte) {
     case 127:
       return Char(8);
     case 0:
-      return Extended(3);  // Ctrl-@: the 3 is a scan code, never Ctrl-C
+      return ExtendedKey(CtrlAtScanCode);
     case 10:
       if (!d.LineFeedIsEnter) return Char(10);
       return afterCr ? None() : Char(13);
@@ -199,7 +180,7 @@ DecodedKeys InCharacter(KeyDecoder& d, unsigned char byte) {
   d.Phase = KeyPhase::Ground;
   CharacterSpan span = FirstCharacter(bytes);
   if (!span.Valid || span.Length != d.Length) return None();  // overlong, a surrogate, beyond U+10FFFF
-  return Single(Utf8Key(bytes));
+  return SingleKey(Utf8Key(bytes));
 }
 
 DecodedKeys AfterEscape(KeyDecoder& d, unsigned char byte) {
@@ -215,20 +196,20 @@ DecodedKeys AfterEscape(KeyDecoder& d, unsigned char byte) {
   if (byte == ' ') return Char(' ');
   if (byte > 0x20 && byte < 0x7F) {
     uint8_t code = AltScanCode(byte);
-    return code ? Extended(code) : None();
+    return code ? ExtendedKey(code) : None();
   }
   d.AfterCarriageReturn = false;
   switch (byte) {
     case 8:
     case 127:
-      return Extended(AltBackspaceScanCode);
+      return ExtendedKey(AltBackspaceScanCode);
     case 9:
-      return Extended(AltTabScanCode);
+      return ExtendedKey(AltTabScanCode);
     case 13:
       d.AfterCarriageReturn = true;
-      return Extended(AltEnterScanCode);
+      return ExtendedKey(AltEnterScanCode);
     case 10:
-      if (d.LineFeedIsEnter) return Extended(AltEnterScanCode);
+      if (d.LineFeedIsEnter) return ExtendedKey(AltEnterScanCode);
       break;
     default:
       break;
@@ -273,6 +254,27 @@ DecodedKeys InSequence(KeyDecoder& d, unsigned char byte) {
 
 }  // namespace
 
+DecodedKeys SingleKey(const Key& key) {
+  DecodedKeys keys;
+  keys.Keys[0] = key;
+  keys.Count = 1;
+  return keys;
+}
+
+DecodedKeys ExtendedKey(uint8_t scanCode) {
+  DecodedKeys keys;
+  keys.Keys[0] = CharKey(0);
+  keys.Keys[1] = ScanCodeKey(scanCode);
+  keys.Count = 2;
+  return keys;
+}
+
+void ResetKeyDecoder(KeyDecoder& decoder) {
+  bool lineFeedIsEnter = decoder.LineFeedIsEnter;
+  decoder = KeyDecoder{};
+  decoder.LineFeedIsEnter = lineFeedIsEnter;
+}
+
 DecodedKeys FeedKeyByte(KeyDecoder& decoder, unsigned char byte) {
   switch (decoder.Phase) {
     case KeyPhase::Ground: return Ground(decoder, byte);
@@ -288,8 +290,8 @@ DecodedKeys KeyByteTimeout(KeyDecoder& decoder) {
   bool bare = decoder.Length == 0 && !decoder.Overlong;
   switch (phase) {
     case KeyPhase::Escape: return Char(27);
-    case KeyPhase::Csi: return bare ? Extended(AltOpenBracket) : None();
-    case KeyPhase::Ss3: return bare ? Extended(AltO) : None();
+    case KeyPhase::Csi: return bare ? ExtendedKey(AltScanCode('[')) : None();
+    case KeyPhase::Ss3: return bare ? ExtendedKey(AltScanCode('o')) : None();
     default: return None();
   }
 }

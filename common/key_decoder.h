@@ -65,7 +65,13 @@ struct DecodedKeys {
   int Count = 0;
 };
 
+// One key; a key without a character as its two keys: 0, then its scan code.
+DecodedKeys SingleKey(const Key& key);
+DecodedKeys ExtendedKey(uint8_t scanCode);
+
 DecodedKeys FeedKeyByte(KeyDecoder& decoder, unsigned char byte);
+// Forgets a sequence begun; how a line feed counts stays.
+void ResetKeyDecoder(KeyDecoder& decoder);
 // No byte came within KeyEscapeWaitMs.
 DecodedKeys KeyByteTimeout(KeyDecoder& decoder);
 // True inside an escape sequence or a character of several bytes: the caller should wait only KeyEscapeWaitMs

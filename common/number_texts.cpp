@@ -118,6 +118,37 @@ Text TwoDigits(uint16_t value) {
   return t;
 }
 
+namespace {
+
+void AppendMinuteOrSecond(Text& t, int32_t value) {
+  if (value < 0)
+    AppendDecimal(t, value);
+  else
+    t.Append(TwoDigits(static_cast<uint16_t>(value)).View());
+}
+
+}  // namespace
+
+Text StampTime(int32_t hour, int32_t minute, int32_t second) {
+  Text t;
+  AppendDecimal(t, hour);
+  t.Append(':');
+  AppendMinuteOrSecond(t, minute);
+  t.Append('.');
+  AppendMinuteOrSecond(t, second);
+  return t;
+}
+
+Text StampDate(int32_t month, int32_t day, int32_t year) {
+  Text t;
+  AppendDecimal(t, month);
+  t.Append('-');
+  AppendDecimal(t, day);
+  t.Append('-');
+  AppendDecimal(t, year);
+  return t;
+}
+
 // A value whose integer part reaches 2^31 has no 32-bit whole number; it is
 // shown all the same, its integer part in full from Real6TruncWide, so that an
 // edited total is never shown as a wrong figure. Its tenths are found the same

@@ -30,6 +30,16 @@ TEST(TwoDigits, ASingleDigitGetsAZeroInFront) {
   for (const Case& c : cases) EXPECT_EQ(TwoDigits(c.Value).View(), c.Shown) << c.Value;
 }
 
+TEST(Stamp, TimeInTwoDigitPartsAndDateAsStored) {
+  EXPECT_EQ(StampTime(8, 5, 9).View(), "8:05.09");
+  EXPECT_EQ(StampTime(0, 0, 0).View(), "0:00.00");
+  EXPECT_EQ(StampTime(23, 59, 59).View(), "23:59.59");
+  EXPECT_EQ(StampTime(-1, -5, 123).View(), "-1:-5.123");  // an edited record's values, signed
+  EXPECT_EQ(StampTime(32767, -32768, 0).View(), "32767:-32768.00");
+  EXPECT_EQ(StampDate(3, 14, 1993).View(), "3-14-1993");
+  EXPECT_EQ(StampDate(-1, 0, -32768).View(), "-1-0--32768");
+}
+
 // ---------------------------------------------------------------- HoursFigure
 
 struct FigureCase {

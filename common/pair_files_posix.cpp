@@ -270,21 +270,26 @@ int OpenLookedAt(const char* found, const struct stat& entry, const struct stat&
   return 0;
 }
 
-int OpenFound(PairName name, int flags) {
-  char found[NAME_MAX + 1];
-  int result = FindEntry(Pair.Dir, LeafName(name), found);
-  if (result != 0) return result;
+// An entry found, looked at and opened; one to be written only if it is not
+// read-only. A file that cannot be looked at is not opened: the look is what
+// keeps a read-only file (for root too) from being written.
+int OpenEntry(const char* found, int flags) {
   struct stat entry, file;
-  result = LookAt(found, entry, file);
+  int result = LookAt(found, entry, file);
   if (result != 0) return result;
   if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnly(file)) return AccessDenied;
   return OpenLookedAt(found, entry, file, flags);
 }
 
+int OpenFound(PairName name, int flags) {
+  char found[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, LeafName(name), found);
+  return result != 0 ? result : OpenEntry(found, flags);
+}
+
 // The entry itself, not followed, for an erase or a rename: a regular file,
 // or a link that may be followed (the link is what goes).
-int LookAtEntry(const char* found) {
-  struct stat entry;
+int LookAtEntry(const char* found, struct stat& entry) {
   if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
   if (S_ISLNK(entry.st_mode)) return LinkMayBeFollowed(entry) ? 0 : AccessDenied;
   if (!S_ISREG(entry.st_mode)) return AccessDenied;
@@ -333,13 +338,7 @@ int CreateOrEmptyFile(PairName name) {
   int result = FindEntry(Pair.Dir, LeafName(name), found);
   if (result == FileNotFound) return CreateNewFile(name);
   if (result != 0) return result;
-  // A file that cannot be looked at is not created over: the look is what
-  // keeps a read-only file (for root too) from being emptied.
-  struct stat entry, file;
-  result = LookAt(found, entry, file);
-  if (result != 0) return result;
-  if (IsReadOnly(file)) return AccessDenied;
-  result = OpenLookedAt(found, entry, file, O_WRONLY);
+  result = OpenEntry(found, O_WRONLY);
   if (result != 0) return result;
   // Emptied only once it is known to be the file looked at.
   if (ftruncate(Pair.File, 0) != 0) return DosErrorNumber(errno);
@@ -362,10 +361,9 @@ int EraseFile(PairName name) {
   char found[NAME_MAX + 1];
   int result = FindEntry(Pair.Dir, LeafName(name), found);
   if (result != 0) return result;
-  result = LookAtEntry(found);
-  if (result != 0) return result;
   struct stat entry;
-  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
+  result = LookAtEntry(found, entry);
+  if (result != 0) return result;
   if (IsReadOnly(entry) && !S_ISLNK(entry.st_mode)) return AccessDenied;
   if (unlinkat(Pair.Dir, found, 0) != 0) return DosErrorNumber(errno);
   return SyncDirectory();
@@ -375,7 +373,8 @@ int RenameDatToBak() {
   char found[NAME_MAX + 1];
   int result = FindEntry(Pair.Dir, Pair.DatName, found);
   if (result != 0) return result;
-  result = LookAtEntry(found);
+  struct stat entry;
+  result = LookAtEntry(found, entry);
   if (result != 0) return result;
   char existing[NAME_MAX + 1];
   result = FindEntry(Pair.Dir, Pair.BakName, existing);

@@ -113,7 +113,6 @@ namespace {
 constexpr DWORD NameCapacity = 32768;
 
 struct WindowsPair {
-  Text Path;  // the DataPath of the open folder, for the name of its lock
   bool FolderOpen = false;
   HANDLE File = INVALID_HANDLE_VALUE;
   HANDLE Lock = nullptr;  // the mutex, owned by this thread while held
@@ -196,7 +195,8 @@ const wchar_t* NameOf(PairName name) { return name == PairName::Dat ? Pair.Dat :
 
 // Takes a handle just opened, if it is a file on a disk, and one to be
 // written only if it is not read-only (which the system refuses itself, but
-// not every host: wine lets root write); anything else is closed again,
+// not every host: wine lets root write, and the tests run it as root of an
+// `unshare -r` namespace); anything else is closed again,
 // untouched.
 int TakeFile(HANDLE file, bool forWriting) {
   if (file == INVALID_HANDLE_VALUE) return LastErrorNumber();
@@ -249,7 +249,6 @@ int WriteAll(const uint8_t* bytes, DWORD size) {
 int OpenPairFolder(const Text& DataPath) {
   ClosePair();
   Pair.FolderOpen = false;
-  Pair.Path = DataPath;
   ReportMissingDisks();
   int result = FullName(DataPath, L"HOURS.DAT", Pair.Dat);
   if (result == 0) result = FullName(DataPath, L"HOURS.BAK", Pair.Bak);
@@ -342,12 +341,11 @@ int CloseFile(bool written) {
   return number;
 }
 
-// The folder by its final name: every name of it, in any case, through a
-// mapped drive or a link, gives the same lock.
-int PairLockName(const Text& DataPath, wchar_t* lockName) {
-  static wchar_t name[NameCapacity];
-  int result = FullName(DataPath, L"HOURS.DAT", name);
-  if (result != 0) return result;
+namespace {
+
+// The folder of a whole HOURS.DAT name by its final name: every name of it,
+// in any case, through a mapped drive or a link, gives the same lock.
+int LockNameOf(const wchar_t* name, wchar_t* lockName) {
   static wchar_t folder[NameCapacity];
   static wchar_t final[NameCapacity];
   int folderLength = FolderLength(name);
@@ -385,14 +383,21 @@ int PairLockName(const Text& DataPath, wchar_t* lockName) {
   return 0;
 }
 
+}  // namespace
+
+int PairLockName(const Text& DataPath, wchar_t* lockName) {
+  static wchar_t name[NameCapacity];
+  int result = FullName(DataPath, L"HOURS.DAT", name);
+  return result != 0 ? result : LockNameOf(name, lockName);
+}
+
 // A mutex has no shared mode: a reader takes it as a writer does, for the
 // few milliseconds of its read.
 int TryLockPair(bool) {
   UnlockPair();
   if (!Pair.FolderOpen) return PathNotFound;
-  ReportMissingDisks();
   wchar_t name[PairLockNameSize];
-  int result = PairLockName(Pair.Path, name);
+  int result = LockNameOf(Pair.Dat, name);
   if (result != 0) return result;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
   if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? PairBusy : LastErrorNumber();

@@ -3,7 +3,9 @@
 // that an exit becomes a code. Faults are made real: missing files and
 // folders, the read-only attribute, folders and devices in the way, a file
 // held open by another opener, names of 255 characters and beyond the old
-// limit of 260, names beyond ASCII, the lock held by another thread.
+// limit of 260, names beyond ASCII, the lock held by another thread. Run,
+// like every Windows test, by tests/windows/run_exe.sh: wine under
+// `unshare -r`, so that no clock set can reach this machine.
 
 #include <windows.h>
 

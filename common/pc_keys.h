@@ -31,3 +31,4 @@ constexpr uint8_t AltBackspaceScanCode = 14;
 constexpr uint8_t AltTabScanCode = 165;
 constexpr uint8_t AltEnterScanCode = 28;
 constexpr uint8_t AltEscScanCode = 1;
+constexpr uint8_t CtrlAtScanCode = 3;  // a scan code, never Ctrl-C

@@ -16,25 +16,6 @@ constexpr uint64_t HiddenBit = uint64_t{1} << 39;
 constexpr uint64_t FractionMask = HiddenBit - 1;
 constexpr int Bias = 129;
 
-struct Unpacked {
-  bool Zero = true;
-  bool Negative = false;
-  int Power = 0;      // E - 129
-  uint64_t Mantissa = 0;  // 40 bits, hidden bit included
-};
-
-Unpacked Unpack(Real6 r) {
-  Unpacked u;
-  if (r.Bytes[0] == 0) return u;
-  uint64_t f = 0;
-  for (int i = 5; i >= 1; --i) f = (f << 8) | r.Bytes[i];
-  u.Zero = false;
-  u.Negative = (f >> 39) & 1;
-  u.Mantissa = HiddenBit | (f & FractionMask);
-  u.Power = r.Bytes[0] - Bias;
-  return u;
-}
-
 Real6 OutOfRangeValue() {
   Real6 r;
   r.OutOfRange = true;
@@ -83,20 +64,32 @@ Real6 Pack(bool negative, U128 magnitude, int lowPower) {
 // Ordered key of a value: zero is 0, the magnitude grows with E and the
 // fraction, a negative value is the negated key.
 int64_t Key(Real6 r) {
-  Unpacked u = Unpack(r);
+  Real6Parts u = Real6Unpack(r);
   if (u.Zero) return 0;
   int64_t magnitude = (static_cast<int64_t>(u.Power + Bias) << 39) | static_cast<int64_t>(u.Mantissa & FractionMask);
   return u.Negative ? -magnitude : magnitude;
 }
 
 // |value| truncated toward zero; exact for any value with a six-byte form.
-U128 WholeMagnitude(const Unpacked& u) {
+U128 WholeMagnitude(const Real6Parts& u) {
   if (u.Zero || u.Power < 0) return 0;
   if (u.Power >= 39) return static_cast<U128>(u.Mantissa) << (u.Power - 39);
   return u.Mantissa >> (39 - u.Power);
 }
 
 }  // namespace
+
+Real6Parts Real6Unpack(Real6 r) {
+  Real6Parts u;
+  if (r.Bytes[0] == 0) return u;
+  uint64_t f = 0;
+  for (int i = 5; i >= 1; --i) f = (f << 8) | r.Bytes[i];
+  u.Zero = false;
+  u.Negative = (f >> 39) & 1;
+  u.Mantissa = HiddenBit | (f & FractionMask);
+  u.Power = r.Bytes[0] - Bias;
+  return u;
+}
 
 Real6 Real6FromInt(int32_t value) {
   bool negative = value < 0;
@@ -127,7 +120,7 @@ Real6 Real6FromDouble(double value) {
 
 double Real6ToDouble(Real6 value) {
   if (value.OutOfRange) return 0;
-  Unpacked u = Unpack(value);
+  Real6Parts u = Real6Unpack(value);
   if (u.Zero) return 0;
   double m = std::ldexp(static_cast<double>(u.Mantissa), u.Power - 39);
   return u.Negative ? -m : m;
@@ -135,13 +128,13 @@ double Real6ToDouble(Real6 value) {
 
 Real6 operator+(Real6 a, Real6 b) {
   if (a.OutOfRange || b.OutOfRange) return OutOfRangeValue();
-  Unpacked x = Unpack(a);
-  Unpacked y = Unpack(b);
+  Real6Parts x = Real6Unpack(a);
+  Real6Parts y = Real6Unpack(b);
   if (y.Zero) return Pack(x.Negative, x.Mantissa, x.Power - 39);
   if (x.Zero) return Pack(y.Negative, y.Mantissa, y.Power - 39);
   // x becomes the operand of the larger magnitude.
   if (y.Power > x.Power || (y.Power == x.Power && y.Mantissa > x.Mantissa)) {
-    Unpacked t = x;
+    Real6Parts t = x;
     x = y;
     y = t;
   }
@@ -177,8 +170,8 @@ Real6 operator-(Real6 a, Real6 b) { return a + (-b); }
 
 Real6 operator*(Real6 a, Real6 b) {
   if (a.OutOfRange || b.OutOfRange) return OutOfRangeValue();
-  Unpacked x = Unpack(a);
-  Unpacked y = Unpack(b);
+  Real6Parts x = Real6Unpack(a);
+  Real6Parts y = Real6Unpack(b);
   if (x.Zero || y.Zero) return Real6{};
   U128 product = static_cast<U128>(x.Mantissa) * y.Mantissa;  // exact, 80 bits
   return Pack(x.Negative != y.Negative, product, x.Power - 39 + y.Power - 39);
@@ -186,8 +179,8 @@ Real6 operator*(Real6 a, Real6 b) {
 
 Real6 operator/(Real6 a, Real6 b) {
   if (a.OutOfRange || b.OutOfRange) return OutOfRangeValue();
-  Unpacked x = Unpack(a);
-  Unpacked y = Unpack(b);
+  Real6Parts x = Real6Unpack(a);
+  Real6Parts y = Real6Unpack(b);
   if (y.Zero) return OutOfRangeValue();
   if (x.Zero) return Real6{};
   // The quotient has at least 64 bits, so the integer quotient is the exact
@@ -208,7 +201,7 @@ bool Real6IsZero(Real6 value) { return !value.OutOfRange && value.Bytes[0] == 0;
 
 Real6 Real6IntPart(Real6 value) {
   if (value.OutOfRange) return value;
-  Unpacked u = Unpack(value);
+  Real6Parts u = Real6Unpack(value);
   if (u.Zero || u.Power < 0) return Real6{};
   if (u.Power >= 39) return Store(u.Negative, u.Power + Bias, u.Mantissa);
   uint64_t keep = ~((uint64_t{1} << (39 - u.Power)) - 1);  // the bits worth 1 or more
@@ -232,13 +225,13 @@ bool ToInt32(bool negative, U128 magnitude, int32_t& out) {
 
 bool Real6Trunc(Real6 value, int32_t& out) {
   if (value.OutOfRange) return false;
-  Unpacked u = Unpack(value);
+  Real6Parts u = Real6Unpack(value);
   return ToInt32(u.Negative, WholeMagnitude(u), out);
 }
 
 bool Real6Round(Real6 value, int32_t& out) {
   if (value.OutOfRange) return false;
-  Unpacked u = Unpack(value);
+  Real6Parts u = Real6Unpack(value);
   U128 magnitude;
   if (u.Zero || u.Power < -1) {
     magnitude = 0;  // below a half
@@ -254,7 +247,7 @@ bool Real6Round(Real6 value, int32_t& out) {
 
 __int128 Real6TruncWide(Real6 value) {
   if (value.OutOfRange) return 0;
-  Unpacked u = Unpack(value);
+  Real6Parts u = Real6Unpack(value);
   __int128 m = static_cast<__int128>(WholeMagnitude(u));  // below 2^127
   return u.Negative ? -m : m;
 }

@@ -54,5 +54,15 @@ Real6 Real6Frac(Real6 value);
 bool Real6Trunc(Real6 value, int32_t& out); // toward zero: 3.9 -> 3, -3.9 -> -3
 bool Real6Round(Real6 value, int32_t& out); // a half away from zero: 2.5 -> 3, -2.5 -> -3
 
+// A value taken apart: Mantissa * 2^(Power - 39), negative or not, with the
+// 40-bit Mantissa's leading 1 in place and Power = E - 129. Zero for E = 0.
+struct Real6Parts {
+  bool Zero = true;
+  bool Negative = false;
+  int Power = 0;
+  uint64_t Mantissa = 0;
+};
+Real6Parts Real6Unpack(Real6 value);
+
 // The integer part of any value that has a six-byte form, exactly (below 2^127).
 __int128 Real6TruncWide(Real6 value);

@@ -7,21 +7,7 @@ namespace {
 
 DecodedKeys None() { return {}; }
 
-DecodedKeys Char(char c) {
-  DecodedKeys keys;
-  keys.Keys[0] = CharKey(c);
-  keys.Count = 1;
-  return keys;
-}
-
-// A key without a character: 0, then its scan code.
-DecodedKeys Extended(uint8_t scanCode) {
-  DecodedKeys keys;
-  keys.Keys[0] = CharKey(0);
-  keys.Keys[1] = ScanCodeKey(scanCode);
-  keys.Count = 2;
-  return keys;
-}
+DecodedKeys Char(char c) { return SingleKey(CharKey(c)); }
 
 bool IsModifierKey(uint16_t vk) {
   return vk == VkShift || vk == VkControl || vk == VkMenu || vk == VkCapital || vk == VkLeftWindows ||
@@ -91,31 +77,31 @@ DecodedKeys DecodeConsoleKey(ConsoleKeyDecoder& decoder, const ConsoleKeyEvent& 
   KeyModifier modifier = alt ? KeyModifier::Alt : ctrl ? KeyModifier::Ctrl : shift ? KeyModifier::Shift : KeyModifier::None;
 
   PcKey key;
-  if (TableKey(event.VirtualKey, key)) return Extended(PcScanCode(key, modifier));
+  if (TableKey(event.VirtualKey, key)) return ExtendedKey(PcScanCode(key, modifier));
   switch (event.VirtualKey) {
     case VkTab:
-      if (alt) return Extended(AltTabScanCode);
-      if (shift && !ctrl) return Extended(ShiftTabScanCode);
+      if (alt) return ExtendedKey(AltTabScanCode);
+      if (shift && !ctrl) return ExtendedKey(ShiftTabScanCode);
       break;
     case VkBack:
-      return alt ? Extended(AltBackspaceScanCode) : Char(8);
+      return alt ? ExtendedKey(AltBackspaceScanCode) : Char(8);
     case VkReturn:
-      if (alt) return Extended(AltEnterScanCode);
+      if (alt) return ExtendedKey(AltEnterScanCode);
       break;
     case VkEscape:
-      return alt ? Extended(AltEscScanCode) : Char(27);
+      return alt ? ExtendedKey(AltEscScanCode) : Char(27);
     default:
       break;
   }
 
   char16_t c = event.Character;
   if (c == 0) {
-    if (ctrl && !alt && event.VirtualKey == VkDigit2) return Extended(3);  // Ctrl-@: the 3 is a scan code
+    if (ctrl && !alt && event.VirtualKey == VkDigit2) return ExtendedKey(CtrlAtScanCode);
     return None();
   }
   if (alt && !ctrl && c > 0x20 && c < 0x7F) {
     uint8_t code = AltScanCode(static_cast<unsigned char>(c));
-    return code ? Extended(code) : None();
+    return code ? ExtendedKey(code) : None();
   }
   return CharacterKey(decoder, c);
 }

@@ -1,3 +1,7 @@
+// The key events of the Windows console as keys: a pure function, tested
+// here on Linux and, in the Windows build, under wine through
+// tests/windows/run_exe.sh (inside `unshare -r`, like every Windows run).
+
 #include "windows_keys.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,12 @@
 #include "event_texts.h"
 
 #include "command_lines.h"
+#include "hours_file.h"
 
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view AsAdministrator = " in a Command Prompt run as administrator:";
-
-std::string_view WordOf(SwitchWord word) { return word == SwitchWord::Off ? "OFF" : "ON"; }
 
 std::string_view WhenOf(ServiceEvent event) {
   switch (event) {
@@ -21,9 +20,13 @@ std::string_view WhenOf(ServiceEvent event) {
   return "At an event";
 }
 
+}  // namespace
+
 std::string Program(const ServicePlaces& places, std::string_view name) {
   return std::string(places.ProgramFolder) + std::string(name);
 }
+
+namespace {
 
 // A command to type, on a line of its own.
 std::string Command(std::initializer_list<std::string_view> words) {
@@ -82,7 +85,7 @@ std::string Advice(const RunOutcome& outcome, SwitchWord word, const ServicePlac
     case 2:
       return "HOURS.DAT cannot be opened in " + dataPath + " (the folder or the pair may be missing). To create the pair" +
              std::string(AsAdministrator) + Command({Program(places, "new_data.exe"), dataPath});
-    case 6:
+    case PairBusyCode:
       return "Another program kept HOURS.DAT and HOURS.BAK for 10 s: nothing was saved.";
     case 255:
       return "The clock is behind the time last recorded, and the service has no keyboard to confirm it. Set the clock "

@@ -45,6 +45,9 @@ struct ServicePlaces {
 
 EventType EventTypeOf(const RunOutcome& outcome);
 
+// A program of the folder the service runs from, by its file name.
+std::string Program(const ServicePlaces& places, std::string_view name);
+
 // The text lines of a captured output: a line ends at a line feed or a
 // carriage return (CR LF is one end), bells are dropped, and so are lines
 // with nothing but blanks; the others stay as the program wrote them.

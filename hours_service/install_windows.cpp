@@ -37,15 +37,13 @@ constexpr int ExitRefused = 3;
 constexpr int ExitFirstRunFailed = 4;
 constexpr int ExitNotAdministrator = 5;
 
-std::string Number(DWORD value) { return std::to_string(value); }
-
 int Refused(std::string_view what, DWORD error, std::string_view script) {
   if (error == ERROR_ACCESS_DENIED) {
     WriteLine(std::string(what) + " needs an administrator's rights. Run it in a Command Prompt opened with \"Run as "
               "administrator\", or double-click " + std::string(script) + ", which asks for them.");
     return ExitNotAdministrator;
   }
-  WriteLine(std::string(what) + " failed: Windows error " + Number(error) + ".");
+  WriteLine(std::string(what) + " failed: Windows error " + std::to_string(error) + ".");
   return ExitRefused;
 }
 
@@ -112,7 +110,7 @@ int InstallService() {
     WriteLine(problem);
     return ExitDataPath;
   }
-  std::string onoff = Service.ProgramFolder + "onoff.exe";
+  std::string onoff = Program(Places(), "onoff.exe");
   if (GetFileAttributesW(Wide(onoff).c_str()) == INVALID_FILE_ATTRIBUTES) {
     WriteLine("onoff.exe is not beside hours_service.exe (" + onoff + "): the service runs that one.");
     return ExitRefused;
@@ -154,7 +152,7 @@ int InstallService() {
     error = GetLastError();
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
-    WriteLine("The service hours-onoff is installed, but it could not be started: Windows error " + Number(error) +
+    WriteLine("The service hours-onoff is installed, but it could not be started: Windows error " + std::to_string(error) +
               ". It starts at the next boot.");
     return ExitRefused;
   }

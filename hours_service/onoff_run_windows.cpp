@@ -63,9 +63,9 @@ RunOutcome AwaitRun(HANDLE process, HANDLE pipe, std::string& output) {
 }  // namespace
 
 RunOutcome RunOnoff(SwitchWord word, std::string& output) {
-  std::string program = Service.ProgramFolder + "onoff.exe";
+  std::string program = Program(Places(), "onoff.exe");
   std::wstring application = Wide(program);
-  std::wstring line = Wide(CommandLine({program, word == SwitchWord::On ? "ON" : "OFF", Service.DataPath}));
+  std::wstring line = Wide(CommandLine({program, WordOf(word), Service.DataPath}));
 
   // Only the child's ends of the pipe and NUL are inherited.
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

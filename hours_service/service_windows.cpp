@@ -76,8 +76,7 @@ void TakeStep(ServiceEvent event) {
     bool done = outcome.How == RunOutcome::End::Exited && outcome.Code == 0;
     Service.Switch = done ? step.IfDone : step.IfFailed;
     if (Service.Switch == SwitchState::Stopped) Service.Exit = ServiceExitOf(outcome);
-    bool stopsService = !done && step.IfFailed == SwitchState::Stopped && event != ServiceEvent::Stop &&
-                        event != ServiceEvent::ShutDown;
+    bool stopsService = !done && FailureStopsService(step);
     ReportToEventLog(EventTypeOf(outcome), RunEventText(event, step.Word, outcome, output, stopsService, Places()));
   }
   LeaveCriticalSection(&Service.RunGuard);

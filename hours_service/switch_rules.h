@@ -37,6 +37,7 @@
 // OFF again, as on Linux.
 
 #include <cstdint>
+#include <string_view>
 
 // winsvc.h's controls and pbt.h's power events.
 constexpr uint32_t ControlStop = 1;
@@ -52,6 +53,9 @@ enum class ServiceEvent : uint8_t { None, Start, Stop, ShutDown, Suspend, Resume
 enum class SwitchState : uint8_t { NotStarted, On, Asleep, Stopped };
 enum class SwitchWord : uint8_t { None, On, Off };
 
+// The word as onoff takes it.
+inline std::string_view WordOf(SwitchWord word) { return word == SwitchWord::Off ? "OFF" : "ON"; }
+
 // The event of a control (and of its event type, for a power event).
 ServiceEvent EventOfControl(uint32_t control, uint32_t eventType);
 
@@ -62,3 +66,9 @@ struct SwitchStep {
 };
 
 SwitchStep NextSwitch(SwitchState state, ServiceEvent event);
+
+// A step whose failed run stops the service, where a run that went well
+// would have kept it going (a failed ON at the start or at a wake-up).
+inline bool FailureStopsService(const SwitchStep& step) {
+  return step.IfFailed == SwitchState::Stopped && step.IfDone != SwitchState::Stopped;
+}

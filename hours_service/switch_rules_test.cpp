@@ -75,6 +75,8 @@ TEST(SwitchRules, EachStateAndEvent) {
     EXPECT_EQ(step.Word, c.Word) << name;
     EXPECT_EQ(step.IfDone, c.IfDone) << name;
     EXPECT_EQ(step.IfFailed, c.IfFailed) << name;
+    // Only a failed switch-on stops the service by failing; a stop stops it anyway.
+    EXPECT_EQ(FailureStopsService(step), c.Word == W::On) << name;
   }
 }
 

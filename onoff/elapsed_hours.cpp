@@ -92,7 +92,7 @@ Real6 ElapsedHours() {
 
   // A stored date after the clock's: the clock is asked for until it is not,
   // the whole comparison made again after every correction.
-  while (CompareStoredDateWithClock() > 0) ConfirmClock();
+  while (StoredDateAfterClock()) ConfirmClock();
 
   const ClockValues& c = Onoff.Clock;
   Real6 clockHours = TimeOfDayHours(c.Hour, c.Minute, c.Second);  // hundredths do not count

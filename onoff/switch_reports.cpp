@@ -9,33 +9,14 @@
 
 namespace {
 
-// A stored minute or second as two digits. A negative one (only an edited
-// record has it) shows as its signed value, "-5", rather than as 65531.
-void WriteMinuteOrSecond(int16_t value) {
-  if (value < 0)
-    WriteInteger(value);
-  else
-    WriteText(TwoDigits(static_cast<uint16_t>(value)));
-}
-
-// The stamp's time: 8:05.09, the hour without a leading zero.
 void WriteStampTime() {
   const HoursRecord& r = Onoff.Record;
-  WriteInteger(r.Hour);
-  WriteText(":");
-  WriteMinuteOrSecond(r.Minute);
-  WriteText(".");
-  WriteMinuteOrSecond(r.Second);
+  WriteText(StampTime(r.Hour, r.Minute, r.Second));
 }
 
-// The stamp's date: 3-14-1993.
 void WriteStampDate() {
   const HoursRecord& r = Onoff.Record;
-  WriteInteger(r.Month);
-  WriteText("-");
-  WriteInteger(r.Day);
-  WriteText("-");
-  WriteInteger(r.Year);
+  WriteText(StampDate(r.Month, r.Day, r.Year));
 }
 
 // A stamp of another day shows its date. Decided before the walk or a clock

@@ -2,9 +2,9 @@
 
 namespace {
 
-// A decimal number as digits, the lowest first.
+// A decimal number as digits, the lowest first: some 170 of them at the most.
 struct Digits {
-  uint8_t Values[ExactDecimalCapacity] = {};
+  uint8_t Values[200] = {};
   int Count = 1;
 };
 
@@ -21,24 +21,16 @@ void MultiplyBy(Digits& d, int factor) {
   }
 }
 
-void Put(ExactDecimal& out, char c) { out.Chars[out.Length++] = c; }
-
 }  // namespace
 
-ExactDecimal Real6ExactDecimal(Real6 value) {
-  ExactDecimal out;
-  const uint8_t* b = value.Bytes;
-  if (b[0] == 0) {
-    Put(out, '0');
-    return out;
-  }
-  // value = (2^39 + F) * 2^(E - 168): the 40-bit mantissa, then a power of 2.
-  uint64_t mantissa = (uint64_t{1} << 39) | (uint64_t{b[5]} & 0x7F) << 32 | uint64_t{b[4]} << 24 |
-                      uint64_t{b[3]} << 16 | uint64_t{b[2]} << 8 | b[1];
-  int power = b[0] - 168;
+Text Real6ExactDecimal(Real6 value) {
+  Real6Parts parts = Real6Unpack(value);
+  if (parts.Zero) return Text("0");
+  // The 40-bit mantissa, then a power of 2.
+  int power = parts.Power - 39;
   Digits d;
   d.Count = 0;
-  for (uint64_t m = mantissa; m > 0; m /= 10) d.Values[d.Count++] = static_cast<uint8_t>(m % 10);
+  for (uint64_t m = parts.Mantissa; m > 0; m /= 10) d.Values[d.Count++] = static_cast<uint8_t>(m % 10);
   // 2^-k is 5^k / 10^k: the digits times 5^k, with k of them behind the point.
   int fractionDigits = 0;
   for (int i = 0; i < power; ++i) MultiplyBy(d, 2);
@@ -52,10 +44,11 @@ ExactDecimal Real6ExactDecimal(Real6 value) {
     --fractionDigits;
   }
   while (d.Count <= fractionDigits) d.Values[d.Count++] = 0;  // a 0 before the point
-  if (b[5] & 0x80) Put(out, '-');
+  Text out;
+  if (parts.Negative) out.Append('-');
   for (int i = d.Count - 1; i >= 0; --i) {
-    if (i == fractionDigits - 1) Put(out, '.');
-    Put(out, static_cast<char>('0' + d.Values[i]));
+    if (i == fractionDigits - 1) out.Append('.');
+    out.Append(static_cast<char>('0' + d.Values[i]));
   }
   return out;
 }

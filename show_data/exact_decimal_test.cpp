@@ -16,8 +16,7 @@ Real6 Bytes6(uint8_t e, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t 
 }
 
 std::string Exact(Real6 r) {
-  ExactDecimal d = Real6ExactDecimal(r);
-  return std::string(d.Chars, d.Length);
+  return std::string(Real6ExactDecimal(r).View());
 }
 
 TEST(ExactDecimal, Table) {

@@ -168,28 +168,11 @@ const char* KindName(Kind kind) {
   return "unreadable";
 }
 
-// A minute or second as the reports show it: two digits, a negative one
-// (only an edited record has it) as its signed value.
-void PutMinuteOrSecond(int16_t value) {
-  if (value < 0)
-    PutInteger(ShowData.Output, value);
-  else
-    PutOut(TwoDigits(static_cast<uint16_t>(value)));
-}
-
 // A moment as the reports show a stamp: 8:05.09 on 1-5-2026.
-void PutMoment(int hour, int16_t minute, int16_t second, int month, int day, int year) {
-  PutInteger(ShowData.Output, hour);
-  PutOut(":");
-  PutMinuteOrSecond(minute);
-  PutOut(".");
-  PutMinuteOrSecond(second);
+void PutMoment(int hour, int minute, int second, int month, int day, int year) {
+  PutOut(StampTime(hour, minute, second));
   PutOut(" on ");
-  PutInteger(ShowData.Output, month);
-  PutOut("-");
-  PutInteger(ShowData.Output, day);
-  PutOut("-");
-  PutInteger(ShowData.Output, year);
+  PutOut(StampDate(month, day, year));
 }
 
 void PutStamp() {
@@ -198,14 +181,13 @@ void PutStamp() {
 }
 
 void PutExact(Real6 value) {
-  ExactDecimal exact = Real6ExactDecimal(value);
-  PutOut(std::string_view(exact.Chars, exact.Length));
+  PutOut(Real6ExactDecimal(value).View());
 }
 
 // The stamp's moment in seconds since 1970 UTC; the stamp is local time.
 int64_t StampUtcSeconds() {
   const HoursRecord& r = ShowData.Record;
-  int64_t local = DaysFromCivil(r.Year, r.Month, r.Day) * 86400 + int64_t{r.Hour} * 3600 + r.Minute * 60 + r.Second;
+  int64_t local = SecondsAsIfUtc(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
   return local - int64_t{LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second)} * 60;
 }
 
@@ -243,7 +225,7 @@ void ShowText(const Facts& facts) {
   if (facts.ClockBehind) {
     PutOut("not counted: the clock (");
     const ClockValues& c = ShowData.Clock;
-    PutMoment(c.Hour, static_cast<int16_t>(c.Minute), static_cast<int16_t>(c.Second), c.Month, c.Day, c.Year);
+    PutMoment(c.Hour, c.Minute, c.Second, c.Month, c.Day, c.Year);
     PutOut(") is behind the stamp\n");
     return;
   }
