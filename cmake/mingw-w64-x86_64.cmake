@@ -2,8 +2,9 @@
 # posix-threads compilers (Debian: g++-mingw-w64-x86-64-posix).
 #
 # Every built .exe that CTest starts goes through tests/windows/run_exe.sh:
-# wine in a user namespace, with a private prefix and the clock faked, so
-# that no test can set this machine's clock.
+# wine under `unshare -r` (a user namespace, where setting the clock fails),
+# with a private prefix and the clock faked, so that no test can set this
+# machine's clock.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
 Clock='2026-01-05 08:00:00'
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 Running='\x01a\x07\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x84\x00\x00\x00\x00\x20'  # since 7:00, 10 hours
 Off='\x01l\x14\x00\x00\x00\x00\x00\x04\x00\x01\x00\xea\x07\x84\x00\x00\x00\x00\x20'      # since 20:00 yesterday
 pair() {  # FOLDER DAT BAK

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 [ ${#Access} = 1 ] || e2e_fail "no access character in $E2E_BUILD/CMakeCache.txt"
 Wrong=x
 [ "$Access" = x ] && Wrong=y

@@ -12,7 +12,7 @@ mkdir "$E2E_WORK/d" "$E2E_WORK/n"
 # Running since 7:00 today: onoff ON asks nothing and saves nothing.
 printf '\x01a\x07\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x84\x00\x00\x00\x00\x20' >"$E2E_WORK/d/HOURS.DAT"
 cp "$E2E_WORK/d/HOURS.DAT" "$E2E_WORK/d/HOURS.BAK"
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 
 # A loop that reads its own input runs onoff once for every line.
 runs=0

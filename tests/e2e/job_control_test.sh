@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
 Clock='2026-01-05 08:00:00'
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 mkdir "$E2E_WORK/d" "$E2E_WORK/n"
 # Running since 7:00 today, 10 hours; the backup shut off the evening before.
 printf '\x01a\x07\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x84\x00\x00\x00\x00\x20' >"$E2E_WORK/d/HOURS.DAT"

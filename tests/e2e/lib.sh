@@ -11,6 +11,8 @@
 #   e2e_expect_exit 0
 #   e2e_expect_stty_unchanged
 #
+# e2e_init also sets E2E_ACCESS, FIX_DATA's access character in that build.
+#
 # Each script gets a private tmux server (socket e2e-<pid>, no configuration
 # file) and a temporary folder; both go when the script ends, whatever way.
 # A run is a tmux session of exactly 80 x 25 cells (no status line) whose
@@ -118,6 +120,9 @@ e2e_fail() {
 
 e2e_init() {
   E2E_BUILD=$(cd "${1:?e2e_init: the build folder}" && pwd)
+  # FIX_DATA's access character, as the build was configured.
+  E2E_ACCESS=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt" 2>/dev/null)
+  E2E_ACCESS=${E2E_ACCESS:-#}
   local tool
   for tool in tmux unshare od; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is needed and missing" >&2; exit 1; }

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
 Clock='2026-01-05 08:00:00'
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 Fresh='01 61 08 00 00 00 00 00 05 00 01 00 ea 07 00 00 00 00 00 00'
 Running='\x01a\x07\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x84\x00\x00\x00\x00\x20'
 repeat() { local i; for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }

@@ -93,6 +93,16 @@ def describe(content):
 
 # --- the build -----------------------------------------------------------
 
+def access_character(build_dir):
+    """FIX_DATA's access character as the build folder was configured with."""
+    cache = os.path.join(build_dir, "CMakeCache.txt")
+    if os.path.exists(cache):
+        for line in open(cache, encoding="utf-8", errors="replace"):
+            if line.startswith("HOURS_ACCESS_CHARACTER:"):
+                return line.rstrip("\n").split("=", 1)[1]
+    return "#"
+
+
 class Build:
     def __init__(self, build_dir):
         self.dir = os.path.abspath(build_dir)
@@ -102,12 +112,7 @@ class Build:
         self.show_data = os.path.join(self.dir, "show_data", "show_data")  # None in a build without it
         if not os.access(self.show_data, os.X_OK):
             self.show_data = None
-        self.access = "#"
-        cache = os.path.join(self.dir, "CMakeCache.txt")
-        if os.path.exists(cache):
-            for line in open(cache, encoding="utf-8", errors="replace"):
-                if line.startswith("HOURS_ACCESS_CHARACTER:"):
-                    self.access = line.rstrip("\n").split("=", 1)[1]
+        self.access = access_character(self.dir)
         for program in (self.onoff, self.fix_data, self.new_data):
             if not os.access(program, os.X_OK):
                 sys.exit("not built: %s" % program)

@@ -13,7 +13,7 @@ source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
 ulimit -c 0  # SIGQUIT leaves no core
 Clock='2026-01-05 08:00:00'
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 SignalShim=$(e2e_shim signal_in_save) || exit 1
 IntruderShim=$(e2e_shim file_before_rename) || exit 1
 

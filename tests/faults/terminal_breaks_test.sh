@@ -8,7 +8,7 @@
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
 Program=${2:?the program: new_data, onoff or fix_data}
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 Clock='2026-01-05 08:00:00'
 
 # HOURS.DAT running since 10:00 today, two hours after the clock, so OFF asks

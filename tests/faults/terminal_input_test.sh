@@ -6,7 +6,7 @@
 # terminal's settings (stty -g) as they were.
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 Clock='2026-01-05 08:00:00'
 # The fresh record of new_data at the clock: running, 8:00:00 on 1-5-2026, 0 hours.
 Fresh='01 61 08 00 00 00 00 00 05 00 01 00 ea 07 00 00 00 00 00 00'

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1"
 Clock='2026-01-05 08:00:00'
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 cases=0
 
 mkdir "$E2E_WORK/d"

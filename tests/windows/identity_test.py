@@ -17,11 +17,8 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "faults"))
-import faultlib as F  # noqa: E402
-
-RUN_EXE = os.path.join(HERE, "run_exe.sh")
+import winelib as W  # noqa: E402
+from winelib import F, RUN_EXE  # noqa: E402
 
 OFF = F.record("l", 18, 15, 30, 4, 1, 2026, 41.25)
 RUNNING = F.record("a", 8, 15, 0, 5, 1, 2026, 41.25)
@@ -83,9 +80,9 @@ def run(argv, folder, case, env):
 
 
 def linux(build, folder, case, words):
-    argv = ["unshare", "-r", os.path.join(build, case.program, case.program)] + words
-    return run(argv, folder, case, {"LD_PRELOAD": F.FAKETIME_LIBRARY, "FAKETIME": case.clock,
-                                    "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+    # faketime's library in the program only, in a /dev/shm of the run's own.
+    argv = F.program_command([os.path.join(build, case.program, case.program)] + words, case.clock)
+    return run(argv, folder, case, {})
 
 
 def windows(build, prefix, folder, case, words):
@@ -112,13 +109,9 @@ def main():
         print("SKIP: no Linux build in %s (cmake --preset default && cmake --build --preset default)" % linux_build)
         return 77
     access = F.Build(linux_build).access
-    work = F.scratch("hours-identity-")
-    prefix = os.path.join(work, "prefix")
     tally = F.Tally("the Linux and the Windows build, byte for byte")
-    try:
-        if subprocess.run([RUN_EXE, "--state", os.path.join(windows_build, "wine"), "--new-prefix", prefix]).returncode:
-            print("FAIL: no wine prefix")
-            return 1
+
+    def cases_in(work, prefix):
         def check(case):
             folder = F.scratch_in(work, case.name)
             a, b = os.path.join(folder, "linux"), os.path.join(folder, "windows")
@@ -140,10 +133,8 @@ def main():
         # Most runs only wait out the pause after a message.
         for name, problems, outcome in F.parallel(check, cases(access), workers=8):
             tally.add(name, problems, outcome)
-    finally:
-        subprocess.run([RUN_EXE, "--end-prefix", prefix])
-        F.remove(work)
-    return tally.finish()
+        return tally.finish()
+    return W.in_prefix(os.path.join(windows_build, "wine"), "hours-identity-", cases_in)
 
 
 if __name__ == "__main__":

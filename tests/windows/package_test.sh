@@ -80,7 +80,7 @@ mkdir -p "$Dir" "$E2E_WORK/linux/d"
 linux_step() {  # WHEN KEYS PROGRAM WORDS...
   local when=$1 keys=$2 program=$3
   shift 3
-  (cd "$E2E_WORK/linux" && printf "$keys" | unshare -r env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+  (cd "$E2E_WORK/linux" && printf "$keys" | "${E2E_UNSHARE[@]}" env LD_PRELOAD="$E2E_FAKETIME_LIB" \
     FAKETIME="$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$Linux/$program/$program" "$@" >/dev/null)
 }
 same_bytes() {
@@ -108,7 +108,7 @@ linux_step '2026-01-05 17:45:40' '' onoff OFF d/
 same_bytes
 
 # Half an hour more by hand: the access key, every field kept, +0.5, saved.
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 e2e_start '2026-01-05 17:50:00' fix_data 'C:\TOOLS\START\'
 wine_wait_cursor '1 2'
 e2e_type "$Access"

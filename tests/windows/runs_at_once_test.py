@@ -33,29 +33,11 @@ import sys
 import time
 
 sys.dont_write_bytecode = True
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "faults"))
-import faultlib as F  # noqa: E402
+import winelib as W  # noqa: E402
+from winelib import F, RUN_EXE  # noqa: E402
 import runs_at_once as R  # noqa: E402
 
-RUN_EXE = os.path.join(HERE, "run_exe.sh")
 RUN_SECONDS = 60  # a run still going after this has hung
-
-
-class WindowsBuild:
-    def __init__(self, build_dir):
-        self.dir = os.path.abspath(build_dir)
-        self.programs = {name: os.path.join(self.dir, name, name + ".exe")
-                         for name in ("onoff", "fix_data", "new_data", "show_data")}
-        self.start_together = os.path.join(self.dir, "tests", "windows", "start_together.exe")
-        self.state = os.path.join(self.dir, "wine")
-        self.access = "#"
-        for line in open(os.path.join(self.dir, "CMakeCache.txt"), encoding="utf-8", errors="replace"):
-            if line.startswith("HOURS_ACCESS_CHARACTER:"):
-                self.access = line.rstrip("\n").split("=", 1)[1]
-        for program in list(self.programs.values()) + [self.start_together]:
-            if not os.path.isfile(program):
-                sys.exit("not built: %s" % program)
 
 
 def windows_name(path):
@@ -85,7 +67,7 @@ def wine_runner(build, prefix, restarts):
             with open(os.path.join(plan, "%d.keys" % k), "wb") as f:
                 f.write(keys.replace(b"\n", b"\r\n"))
         env = dict(os.environ, HOURS_WINEPREFIX=prefix, FAKETIME=clock, TZ="UTC")
-        argv = [RUN_EXE, "--state", build.state, build.start_together, "plan", str(len(commands)), str(RUN_SECONDS)]
+        argv = [RUN_EXE, "--state", build.state, build.tools["start_together"], "plan", str(len(commands)), str(RUN_SECONDS)]
         for _ in range(STARTS):
             try:
                 started = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
@@ -116,18 +98,14 @@ def wine_runner(build, prefix, restarts):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    build = WindowsBuild(sys.argv[1])
+    build = W.WindowsBuild(sys.argv[1], tools=["start_together"])
     rounds = int(os.environ.get("HOURS_WINE_PAIR_ROUNDS", "60"))
     lanes = max(1, min(rounds, int(os.environ.get("HOURS_WINE_PAIR_LANES", "6"))))
     seed = os.environ.get("HOURS_WINE_PAIR_SEED", "1")
-    work = F.scratch("hours-wine-runs-at-once-")
-    prefix = os.path.join(work, "prefix")
     tally = F.Tally("runs at once under wine, %d rounds of 8 runs on %d pairs (seed %s)" % (rounds, lanes, seed))
     start = time.monotonic()
-    try:
-        if subprocess.run([RUN_EXE, "--state", build.state, "--new-prefix", prefix]).returncode:
-            print("FAIL: no wine prefix")
-            return 1
+
+    def rounds_in(work, prefix):
         # The pairs on drive C, where a Windows machine keeps them.
         pairs = os.path.join(prefix, "drive_c", "rounds")
         os.makedirs(pairs)
@@ -136,11 +114,9 @@ def main():
                      tally)
         for told in restarts:
             print("  a round started again: %s" % told)
-    finally:
-        subprocess.run([RUN_EXE, "--end-prefix", prefix])
-        F.remove(work)
-    print("  %.1f s" % (time.monotonic() - start))
-    return tally.finish()
+        print("  %.1f s" % (time.monotonic() - start))
+        return tally.finish()
+    return W.in_prefix(build.state, "hours-wine-runs-at-once-", rounds_in)
 
 
 if __name__ == "__main__":

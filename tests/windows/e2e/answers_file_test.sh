@@ -8,7 +8,7 @@ wine_e2e_init "$1"
 write_bytes() {  # FILE "01 61 ..."
   printf "$(printf '%s' "$2" | sed 's/\([0-9a-f][0-9a-f]\) */\\x\1/g')" >"$1"
 }
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 [ ${#Access} = 1 ] || e2e_fail "no access character in $E2E_BUILD/CMakeCache.txt"
 
 Dir="$E2E_C/TOOLS/START"

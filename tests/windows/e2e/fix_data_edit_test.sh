@@ -6,7 +6,7 @@ source "$(dirname "$0")/wine_lib.sh"
 wine_e2e_init "$1"
 
 # The access key the build was configured with.
-Access=$(sed -n 's/^HOURS_ACCESS_CHARACTER:STRING=//p' "$E2E_BUILD/CMakeCache.txt")
+Access=$E2E_ACCESS
 [ ${#Access} = 1 ] || e2e_fail "no access character in $E2E_BUILD/CMakeCache.txt"
 
 write_bytes() {  # FILE "01 61 ..."

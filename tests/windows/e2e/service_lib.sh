@@ -19,7 +19,8 @@
 #                                   service does not exist
 #   service_field NAME              the two at once, for $(...)
 #   await_state NAME                until the state is NAME (RUNNING, STOPPED, ...)
-#   await_stopped_with WIN32 SPEC   until it has stopped with that exit status
+#   await_stopped_with WIN32 OWN    until it has stopped with that exit status
+#                                   (the Win32 code and the service's own code)
 #   registry_value KEY VALUE        the data of a registry value, or empty
 #   prefix_processes PATTERN        the Linux pids of the prefix's processes whose
 #                                   command line matches

@@ -1,6 +1,7 @@
 # The end-to-end helpers of tests/e2e/lib.sh for the Windows programs, run
 # under wine's console in the same tmux session of 80 x 25: every wait and
-# check is lib.sh's; what differs is how a run starts.
+# check is lib.sh's, and so are the starts; what differs is the command
+# of a run (e2e_command).
 #
 #   source "$(dirname "$0")/wine_lib.sh"
 #   wine_e2e_init "$1"              the Windows build folder, as CTest passes it
@@ -49,59 +50,18 @@ e2e_program() {
   printf '%s\n' "$path"
 }
 
-# The command that runs a program or wine's own tool in the script's prefix.
-wine_command() {
+# The command of a run of a program or of wine's own tool in the script's
+# prefix, at WHEN: lib.sh's e2e_start and e2e_run_plain start what it gives.
+e2e_command() {
   local when=$1
   shift
-  printf '%q ' env HOURS_WINEPREFIX="$E2E_PREFIX" FAKETIME="$when" "$E2E_RUN_EXE" "$@"
+  E2E_COMMAND=(env HOURS_WINEPREFIX="$E2E_PREFIX" FAKETIME="$when" "$E2E_RUN_EXE" "$@")
 }
 
-e2e_start() {
-  local when=$1 name=$2
-  shift 2
-  local program
-  program=$(e2e_program "$name") || exit 1
-  if [ -n "$E2E_SESSION" ]; then e2e_tmux kill-session -t "$E2E_SESSION" 2>/dev/null; fi
-  E2E_RUN=$((E2E_RUN + 1))
-  E2E_SESSION="run$E2E_RUN"
-  E2E_RUNDIR="$E2E_TMP/run$E2E_RUN"
-  mkdir "$E2E_RUNDIR"
-  local command
-  command=$(wine_command "$when" "$program" "$@")
-  if [ -n "$E2E_STDIN" ]; then command="$command <$(printf '%q' "$E2E_STDIN")"; fi
-  # As lib.sh's shell of the session: the go, the settings, the run, its
-  # code and the settings again, then the screen stays.
-  cat >"$E2E_RUNDIR/run.sh" <<EOF
-cd $(printf '%q' "$E2E_WORK")
-while [ ! -e $(printf '%q' "$E2E_RUNDIR/go") ]; do sleep 0.02; done
-stty -g >$(printf '%q' "$E2E_RUNDIR/stty.before")
-$command
-echo \$? >$(printf '%q' "$E2E_RUNDIR/code.tmp")
-stty -g >$(printf '%q' "$E2E_RUNDIR/stty.after")
-mv $(printf '%q' "$E2E_RUNDIR/code.tmp") $(printf '%q' "$E2E_RUNDIR/code")
-exec sleep 100000
-EOF
-  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "bash --noprofile --norc $(printf '%q' "$E2E_RUNDIR/run.sh")" ||
-    e2e_fail "tmux cannot start a session"
-  e2e_tmux set-option -g status off \; set-option -g window-size manual \; \
-    resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null || e2e_fail "tmux cannot size the window"
-  local size
-  size=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
-  [ "$size" = "80x25" ] || e2e_fail "the pane is $size, not 80x25"
-  if [ "$E2E_HOLD" != 1 ]; then e2e_release; fi
-}
-
-e2e_run_plain() {
-  local when=$1 name=$2
-  shift 2
-  local program start end
-  program=$(e2e_program "$name") || exit 1
-  E2E_OUT="$E2E_TMP/plain.out"
-  start=$(date +%s%N)
-  (cd "$E2E_WORK" && eval "$(wine_command "$when" "$program" "$@")" >"$E2E_OUT")
-  E2E_CODE=$?
-  end=$(date +%s%N)
-  E2E_SECONDS=$(((end - start) / 1000000000))
+# The same as one line of shell, for a caller that adds its own redirections.
+wine_command() {
+  e2e_command "$@"
+  printf '%q ' "${E2E_COMMAND[@]}"
 }
 
 wine_cmd() {

@@ -21,51 +21,19 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "faults"))
-import faultlib as F  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import winelib as W  # noqa: E402
+from winelib import F, RUN_EXE  # noqa: E402
 
-RUN_EXE = os.path.join(HERE, "..", "run_exe.sh")
+# The records and the mounts of the Linux build's mount faults, made the
+# same way here; the drive letter shows $ROOT.
+from mount_faults import FULL_TMPFS, NO_INODES, OFF_STAMP, READ_ONLY, READ_ONLY_FOLDER, RUNNING, STOPPED  # noqa: E402
 
-OLD_STAMP = (6, 0, 0, 5, 1, 2026)
-OFF_STAMP = (20, 0, 0, 4, 1, 2026)
-RUNNING = F.record("a", *OLD_STAMP, 10)
-STOPPED = F.record("l", *OFF_STAMP, 10)
-
-# How the case's folder $ROOT is made, as shell, before the pair is put in
-# $ROOT/d (from $CASE/stage); the drive letter shows $ROOT.
+# A folder with no mount: $ROOT, made as shell before the pair is put in
+# $ROOT/d (from $CASE/stage).
 PLAIN = r'''
 ROOT="$CASE/mnt"
 cp -a "$CASE/stage/." "$ROOT/d/"
-'''
-FULL_TMPFS = r'''
-ROOT="$CASE/mnt"
-mount -t tmpfs -o size=256k,mode=0755 tmpfs "$ROOT"
-mkdir "$ROOT/d" "$ROOT/keep"
-cp -a "$CASE/stage/." "$ROOT/d/"
-if [ -n "$LINK_BAK" ]; then ln "$ROOT/d/HOURS.BAK" "$ROOT/keep/bak-link"; fi
-dd if=/dev/zero of="$ROOT/keep/fill" bs=4096 2>/dev/null || true
-[ "$(df --output=avail "$ROOT" | tail -1 | tr -d ' ')" = 0 ] || { echo "tmpfs not full" >&2; exit 97; }
-'''
-NO_INODES = r'''
-ROOT="$CASE/mnt"
-mount -t tmpfs -o size=4m,nr_inodes=64,mode=0755 tmpfs "$ROOT"
-mkdir "$ROOT/d" "$ROOT/keep"
-cp -a "$CASE/stage/." "$ROOT/d/"
-i=0; while touch "$ROOT/keep/i$i" 2>/dev/null; do i=$((i+1)); done
-[ "$(df --output=iavail "$ROOT" | tail -1 | tr -d ' ')" = 0 ] || { echo "inodes left" >&2; exit 97; }
-'''
-READ_ONLY = r'''
-ROOT="$CASE/mnt"
-cp -a "$CASE/stage/." "$ROOT/d/"
-mount --bind "$ROOT/d" "$ROOT/d"
-mount -o remount,bind,ro "$ROOT/d"
-touch "$ROOT/d/probe" 2>/dev/null && { echo "not read-only" >&2; exit 97; }
-'''
-# The folder read-only, HOURS.DAT in it a writable file mounted over it.
-READ_ONLY_FOLDER = READ_ONLY + r'''
-cp "$CASE/stage/HOURS.DAT" "$CASE/rw-dat"
-mount --bind "$CASE/rw-dat" "$ROOT/d/HOURS.DAT"
 '''
 
 
@@ -77,30 +45,13 @@ class Case:
         self.link_bak, self.read_only, self.held = link_bak, read_only, held
 
 
-class WindowsBuild:
-    def __init__(self, build_dir):
-        self.dir = os.path.abspath(build_dir)
-        self.onoff = os.path.join(self.dir, "onoff", "onoff.exe")
-        self.fix_data = os.path.join(self.dir, "fix_data", "fix_data.exe")
-        self.new_data = os.path.join(self.dir, "new_data", "new_data.exe")
-        self.hold_file = os.path.join(self.dir, "tests", "windows", "hold_file.exe")
-        self.access = "#"
-        cache = os.path.join(self.dir, "CMakeCache.txt")
-        for line in open(cache, encoding="utf-8", errors="replace"):
-            if line.startswith("HOURS_ACCESS_CHARACTER:"):
-                self.access = line.rstrip("\n").split("=", 1)[1]
-        for program in (self.onoff, self.fix_data, self.new_data, self.hold_file):
-            if not os.path.isfile(program):
-                sys.exit("not built: %s" % program)
-
-
 def cases(build):
     off_new = F.record("l", *F.CLOCK_STAMP, 12)
     on_new = F.record("a", *F.CLOCK_STAMP, 10)
     fresh = F.record("a", *F.CLOCK_STAMP, 0)
     fix_keys = build.access.encode() + b"\r\n" * 7 + b"+1\r\n\r\n"
     fixed = F.record("l", *OFF_STAMP, 11)
-    on, fix, new = build.onoff, build.fix_data, build.new_data
+    on, fix, new = (build.programs[name] for name in ("onoff", "fix_data", "new_data"))
     long_msg, short_msg = F.LONG_INVALID_PATH, F.SHORT_INVALID_PATH
     return [
         # A full disk: erasing HOURS.BAK frees the block that the new HOURS.DAT needs.
@@ -191,7 +142,7 @@ def check_in(case, case_dir, build, prefix, letter):
             # The attribute as Windows sets it (wine keeps it as the file's mode).
             wine(build, prefix, ["cmd", "/c", "attrib +r " + data_path + name], b"", case_dir)
         if case.held:
-            holder = subprocess.Popen([RUN_EXE, build.hold_file, data_path + case.held[0], case.held[1]],
+            holder = subprocess.Popen([RUN_EXE, build.tools["hold_file"], data_path + case.held[0], case.held[1]],
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=case_dir,
                                       env=dict(os.environ, HOURS_WINEPREFIX=prefix))
             said = holder.stdout.readline()
@@ -253,25 +204,18 @@ def main():
     # Its own /dev/shm too, for faketime's library (run_exe.sh then makes
     # none of its own, which would hide the mounts below from wine's server).
     subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "hours-shm", "/dev/shm"], check=True)
-    build = WindowsBuild(sys.argv[1])
-    work = F.scratch("hours-wine-faults-")
-    prefix = os.path.join(work, "prefix")
+    build = W.WindowsBuild(sys.argv[1], tools=["hold_file"])
     tally = F.Tally("faults of the Windows file layer under wine")
-    try:
-        made = subprocess.run([RUN_EXE, "--state", os.path.join(build.dir, "wine"), "--new-prefix", prefix])
-        if made.returncode != 0:
-            print("FAIL: no wine prefix")
-            return 1
+
+    def cases_in(work, prefix):
         all_cases = cases(build)
         letters = [c for c in string.ascii_lowercase[3:25]]  # d: to y:, one per case at a time
         items = list(zip(all_cases, letters * (len(all_cases) // len(letters) + 1)))
         for name, problems, outcome in F.parallel(lambda item: check(item[0], work, build, prefix, item[1]), items,
                                                    workers=int(os.environ.get('HOURS_FAULT_WORKERS', '8'))):
             tally.add(name, problems, outcome)
-    finally:
-        subprocess.run([RUN_EXE, "--end-prefix", prefix])
-        F.remove(work)
-    return tally.finish()
+        return tally.finish()
+    return W.in_prefix(build.state, "hours-wine-faults-", cases_in)
 
 
 if __name__ == "__main__":

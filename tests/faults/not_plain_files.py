@@ -20,7 +20,7 @@ traced with strace to show that no open of the name succeeded, leaves the
 thing at the name as it was (a link erased by a save excepted), and a reader
 blocked on the FIFO never sees it opened for writing.
 
-Usage: special_names.py BUILD_DIR
+Usage: not_plain_files.py BUILD_DIR
 """
 
 import os
@@ -214,8 +214,8 @@ def main():
     if not build.show_data:
         print("note: no show_data in this build")
     cases = [(n, k, p) for n in ("HOURS.DAT", "HOURS.BAK") for k in KINDS for p in programs]
-    work = F.scratch("hours-special-names-")
-    tally = F.Tally("special names")
+    work = F.scratch("hours-not-plain-files-")
+    tally = F.Tally("not plain files")
     try:
         for case, problems, outcome in F.parallel(lambda c: run_case(build, work, *c), cases):
             tally.add(case, problems, outcome)

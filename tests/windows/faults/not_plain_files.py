@@ -21,7 +21,7 @@ Every run ends within 2 s beyond the 3000 ms pause after a message, the
 folder stays a folder, no other file appears, and the pipes' servers saw
 nobody connect and no byte come.
 
-Usage: special_names.py BUILD_DIR
+Usage: not_plain_files.py BUILD_DIR
 """
 
 import os
@@ -30,11 +30,10 @@ import sys
 import time
 
 sys.dont_write_bytecode = True
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "faults"))
-import faultlib as F  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import winelib as W  # noqa: E402
+from winelib import F, RUN_EXE  # noqa: E402
 
-RUN_EXE = os.path.join(HERE, "..", "run_exe.sh")
 
 RUNNING = F.record("a", 7, 0, 0, 5, 1, 2026, 10)
 SHUT_OFF = F.record("l", 6, 0, 0, 5, 1, 2026, 10)
@@ -46,24 +45,13 @@ PROGRAMS = ["onoff ON", "onoff OFF", "fix_data", "new_data", "show_data"]
 SLACK = 2.0  # seconds a run may take beyond its pause
 
 
-class WindowsBuild:
-    def __init__(self, build_dir):
-        self.dir = os.path.abspath(build_dir)
-        self.state = os.path.join(self.dir, "wine")
-        exe = {name: os.path.join(self.dir, name, name + ".exe") for name in ("onoff", "fix_data", "new_data",
-                                                                              "show_data")}
-        self.pipe_server = os.path.join(self.dir, "tests", "windows", "pipe_server.exe")
-        self.access = "#"
-        for line in open(os.path.join(self.dir, "CMakeCache.txt"), encoding="utf-8", errors="replace"):
-            if line.startswith("HOURS_ACCESS_CHARACTER:"):
-                self.access = line.rstrip("\n").split("=", 1)[1]
-        for program in list(exe.values()) + [self.pipe_server]:
-            if not os.path.isfile(program):
-                sys.exit("not built: %s" % program)
-        keys = self.access.encode() + b"\r\n" * 9
-        self.runs = {"onoff ON": ([exe["onoff"], "ON"], b""), "onoff OFF": ([exe["onoff"], "OFF"], b""),
-                     "fix_data": ([exe["fix_data"]], keys), "new_data": ([exe["new_data"]], b"Y"),
-                     "show_data": ([exe["show_data"]], b"")}
+def program_runs(build):
+    """Each program's command and keys, as the table names them."""
+    exe = build.programs
+    keys = build.access.encode() + b"\r\n" * 9
+    return {"onoff ON": ([exe["onoff"], "ON"], b""), "onoff OFF": ([exe["onoff"], "OFF"], b""),
+            "fix_data": ([exe["fix_data"]], keys), "new_data": ([exe["new_data"]], b"Y"),
+            "show_data": ([exe["show_data"]], b"")}
 
 
 def expected(kind, program):
@@ -88,7 +76,7 @@ class PipeServer:
     """pipe_server.exe in the test's prefix, serving the pipes of a case."""
 
     def __init__(self, build, prefix, names, cwd):
-        self.process = subprocess.Popen([RUN_EXE, build.pipe_server] + names, stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([RUN_EXE, build.tools["pipe_server"]] + names, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, cwd=cwd, env=wine_env(prefix))
         self.said = self.process.stdout.readline().strip()
 
@@ -129,7 +117,7 @@ def run_case(build, prefix, work, number, kind, program):
             return case, ["the pipes' server did not start: %r" % server.said], "not set up"
     other = {"a folder at HOURS.DAT": "HOURS.BAK", "a folder at HOURS.BAK": "HOURS.DAT"}.get(kind)
     other_before = F.read_or_none(os.path.join(folder, other)) if other else None
-    argv, keys = build.runs[program]
+    argv, keys = program_runs(build)[program]
     problems = []
     start = time.monotonic()
     try:
@@ -175,24 +163,18 @@ def run_case(build, prefix, work, number, kind, program):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    build = WindowsBuild(sys.argv[1])
-    work = F.scratch("hours-wine-special-names-")
-    prefix = os.path.join(work, "prefix")
+    build = W.WindowsBuild(sys.argv[1], tools=["pipe_server"])
     tally = F.Tally("names that are no files, Windows build")
-    try:
-        if subprocess.run([RUN_EXE, "--state", build.state, "--new-prefix", prefix]).returncode:
-            print("FAIL: no wine prefix")
-            return 1
+
+    def cases_in(work, prefix):
         cases_folder = os.path.join(prefix, "drive_c", "cases")
         os.makedirs(cases_folder)
         cases = [(n, k, p) for n, (k, p) in enumerate((k, p) for k in KINDS for p in PROGRAMS)]
         for case, problems, outcome in F.parallel(lambda c: run_case(build, prefix, cases_folder, *c), cases,
                                                    workers=8):
             tally.add(case, problems, outcome)
-    finally:
-        subprocess.run([RUN_EXE, "--end-prefix", prefix])
-        F.remove(work)
-    return tally.finish()
+        return tally.finish()
+    return W.in_prefix(build.state, "hours-wine-not-plain-files-", cases_in)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,51 @@
+"""What the Windows tests in Python share: the .exe's of a Windows build,
+and a wine prefix of the test's own around its cases.
+
+Every .exe starts through run_exe.sh: wine under `unshare -r` (where a clock
+set fails, so none reaches this machine), a private prefix, the clock faked.
+"""
+
+import os
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "faults"))
+import faultlib as F  # noqa: E402
+
+RUN_EXE = os.path.join(HERE, "run_exe.sh")
+
+
+class WindowsBuild:
+    """A Windows build folder: programs[name] for the four programs, tools[name]
+    for the named helpers of tests/windows, the access character, and the
+    folder of run_exe.sh's state (its prefix template)."""
+
+    def __init__(self, build_dir, tools=()):
+        self.dir = os.path.abspath(build_dir)
+        self.state = os.path.join(self.dir, "wine")
+        self.programs = {name: os.path.join(self.dir, name, name + ".exe")
+                         for name in ("onoff", "fix_data", "new_data", "show_data")}
+        self.tools = {name: os.path.join(self.dir, "tests", "windows", name + ".exe") for name in tools}
+        self.access = F.access_character(self.dir)
+        for program in list(self.programs.values()) + list(self.tools.values()):
+            if not os.path.isfile(program):
+                sys.exit("not built: %s" % program)
+
+
+def in_prefix(state, scratch_prefix, body):
+    """body(work, prefix) with a scratch folder and a fresh wine prefix in it,
+    made from run_exe.sh's state folder; the prefix is ended (its server and
+    services stopped) and the folder removed whatever happens. Gives what
+    body gives, or 1 when no prefix could be made."""
+    work = F.scratch(scratch_prefix)
+    prefix = os.path.join(work, "prefix")
+    try:
+        if subprocess.run([RUN_EXE, "--state", state, "--new-prefix", prefix]).returncode:
+            print("FAIL: no wine prefix")
+            return 1
+        return body(work, prefix)
+    finally:
+        subprocess.run([RUN_EXE, "--end-prefix", prefix])
+        F.remove(work)
