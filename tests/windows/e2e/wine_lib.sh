@@ -26,6 +26,15 @@
 #                                    under wine takes a moment to start: an empty
 #                                    screen alone proves nothing)
 
+# The whole script runs under `unshare -r`: CTest starts it so, and a script
+# started by hand in the machine's own user namespace (whose uid map holds
+# all 4294967295) starts again so, before it starts anything, so that
+# nothing it starts could pass a SetLocalTime on to this machine's clock.
+# Where no user namespace can be made, lib.sh's start says so and skips.
+if grep -q 4294967295 /proc/self/uid_map && unshare -r true 2>/dev/null; then
+  exec unshare -r bash "$0" "$@"
+fi
+
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib.sh"
 
 E2E_RUN_EXE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/run_exe.sh"
