@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
+from contextlib import contextmanager
 
 CLOCK = "2026-01-05 08:00:00"  # the frozen clock of every run (a Monday)
 CLOCK_STAMP = (8, 0, 0, 5, 1, 2026)  # Hour, Minute, Second, Day, Month, Year
@@ -281,6 +282,11 @@ class Tally:
         for p in problems:
             self.failures.append("%s: %s" % (name, p))
 
+    def add_all(self, results):
+        """Each (name, problems, outcome) of results, as one case."""
+        for name, problems, outcome in results:
+            self.add(name, problems, outcome)
+
     def finish(self):
         for outcome, n in sorted(self.outcomes.items()):
             print("  %5d  %s" % (n, outcome))
@@ -303,6 +309,16 @@ def parallel(function, items, workers=None):
 def scratch(prefix):
     base = os.environ.get("TMPDIR", "/tmp")
     return tempfile.mkdtemp(prefix=prefix, dir=base)
+
+
+@contextmanager
+def scratch_folder(prefix):
+    """A scratch folder, removed with all it holds whatever happens."""
+    work = scratch(prefix)
+    try:
+        yield work
+    finally:
+        remove(work)
 
 
 def scratch_in(work, name):

@@ -251,9 +251,8 @@ def main():
         sys.exit(__doc__)
     build = F.Build(sys.argv[1])
     wanted = set(sys.argv[2:])
-    work = F.scratch("hours-file-faults-")
     status = 0
-    try:
+    with F.scratch_folder("hours-file-faults-") as work:
         for scenario in scenarios(build):
             if wanted and scenario.name not in wanted:
                 continue
@@ -274,11 +273,8 @@ def main():
                 cases.append(("kill", name, nth, "KILL", line))
             if after:
                 cases.append(("kill", after[0], after[1], "KILL-after-last", after[2]))
-            for case_name, problems, outcome in F.parallel(lambda c: check_case(scenario, work, c), cases):
-                tally.add(case_name, problems, outcome)
+            tally.add_all(F.parallel(lambda c: check_case(scenario, work, c), cases))
             status |= tally.finish()
-    finally:
-        F.remove(work)
     return status
 
 

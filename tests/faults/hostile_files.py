@@ -325,7 +325,6 @@ def main():
     build = F.Build(sys.argv[1])
     seed = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 150
-    work = F.scratch("hours-hostile-")
     runs = []
     for name, content, programs in hostile_files(seed, count):
         for p in programs:
@@ -343,11 +342,8 @@ def main():
         return label, problems, outcome
 
     tally = F.Tally("hostile files (seed %d)" % seed)
-    try:
-        for label, problems, outcome in F.parallel(one, runs):
-            tally.add(label, problems, outcome)
-    finally:
-        F.remove(work)
+    with F.scratch_folder("hours-hostile-") as work:
+        tally.add_all(F.parallel(one, runs))
     return tally.finish()
 
 

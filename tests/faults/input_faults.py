@@ -134,7 +134,6 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     build = F.Build(sys.argv[1])
-    work = F.scratch("hours-input-faults-")
     cases = []
     for d in dialogues(build):
         for cut in range(len(d.keys) + 1):
@@ -144,13 +143,9 @@ def main():
             if cut < len(d.keys):
                 cases.append((d, cut, True))
     tally = F.Tally("end of input and Ctrl-C at every key")
-    try:
-        for name, problems, outcome in F.parallel(lambda c: run_case(build, c[0], work, c[1], c[2]), cases):
-            tally.add(name, problems, outcome)
-        for name, problems, outcome in pause_cases(build, work):
-            tally.add(name, problems, outcome)
-    finally:
-        F.remove(work)
+    with F.scratch_folder("hours-input-faults-") as work:
+        tally.add_all(F.parallel(lambda c: run_case(build, c[0], work, c[1], c[2]), cases))
+        tally.add_all(pause_cases(build, work))
     return tally.finish()
 
 

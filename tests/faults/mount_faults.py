@@ -173,13 +173,9 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     build = F.Build(sys.argv[1])
-    work = F.scratch("hours-mount-faults-")
     tally = F.Tally("full and read-only file systems")
-    try:
-        for name, problems, outcome in F.parallel(lambda c: check(c, work), cases(build)):
-            tally.add(name, problems, outcome)
-    finally:
-        F.remove(work)
+    with F.scratch_folder("hours-mount-faults-") as work:
+        tally.add_all(F.parallel(lambda c: check(c, work), cases(build)))
     return tally.finish()
 
 

@@ -214,13 +214,9 @@ def main():
     if not build.show_data:
         print("note: no show_data in this build")
     cases = [(n, k, p) for n in ("HOURS.DAT", "HOURS.BAK") for k in KINDS for p in programs]
-    work = F.scratch("hours-not-plain-files-")
     tally = F.Tally("not plain files")
-    try:
-        for case, problems, outcome in F.parallel(lambda c: run_case(build, work, *c), cases):
-            tally.add(case, problems, outcome)
-    finally:
-        F.remove(work)
+    with F.scratch_folder("hours-not-plain-files-") as work:
+        tally.add_all(F.parallel(lambda c: run_case(build, work, *c), cases))
     return tally.finish()
 
 

@@ -266,15 +266,11 @@ def main():
         print("SKIP: links made by another user need root (the links are made as uid %d outside the "
               "user namespace); not root here" % NOBODY)
         return SKIP
-    work = F.scratch("hours-links-")
-    os.chmod(work, 0o755)  # uid 65534 must reach the folders inside
     tally = F.Tally("links, " + mode)
-    try:
-        results = race(build, work) if mode == "race" else links(build, work, PLANTED if mode == "planted" else OWN)
-        for name, problems, outcome in results:
-            tally.add(name, problems, outcome)
-    finally:
-        F.remove(work)
+    with F.scratch_folder("hours-links-") as work:
+        os.chmod(work, 0o755)  # uid 65534 must reach the folders inside
+        tally.add_all(race(build, work) if mode == "race"
+                      else links(build, work, PLANTED if mode == "planted" else OWN))
     return tally.finish()
 
 

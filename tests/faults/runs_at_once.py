@@ -395,13 +395,10 @@ def loop(build):
                 "show_data": build.show_data}
     if build.show_data is None:
         print("note: no show_data in this build: its runs are onoff ON")
-    work = F.scratch("hours-runs-at-once-")
     tally = F.Tally("runs at once, %d rounds of 8 runs on %d pairs (seed %s)" % (rounds, lanes, seed))
     start = time.monotonic()
-    try:
+    with F.scratch_folder("hours-runs-at-once-") as work:
         run_rounds(programs, start_together, rounds, lanes, work, seed, build.access, tally)
-    finally:
-        F.remove(work)
     print("  %.1f s" % (time.monotonic() - start))
     return tally.finish()
 
@@ -669,25 +666,22 @@ def fix_data_save_meets_kept_lock(build, work):
 
 
 def waiting(build):
-    work = F.scratch("hours-waiting-")
-    cases = [
-        ("fix_data editing while onoff OFF records", lambda: fix_data_loses_to_switch(build, work)),
-        ("fix_data saving before onoff OFF", lambda: switch_counts_on_from_edit(build, work)),
-        ("onoff OFF at the clock question while another onoff records",
-         lambda: clock_question_loses_to_switch(build, work, "OFF")),
-        ("onoff ON at the clock question while another onoff records",
-         lambda: clock_question_loses_to_switch(build, work, "ON")),
-        ("new_data at its question while onoff OFF records", lambda: new_data_question_holds_nothing(build, work)),
-        ("a lock kept by another run", lambda: lock_kept(build, work, False)),
-        ("a shared lock kept by a reader", lambda: lock_kept(build, work, True)),
-        ("a lock kept when fix_data saves", lambda: fix_data_save_meets_kept_lock(build, work)),
-    ]
     tally = F.Tally("a person at a question, a lock kept")
-    try:
+    with F.scratch_folder("hours-waiting-") as work:
+        cases = [
+            ("fix_data editing while onoff OFF records", lambda: fix_data_loses_to_switch(build, work)),
+            ("fix_data saving before onoff OFF", lambda: switch_counts_on_from_edit(build, work)),
+            ("onoff OFF at the clock question while another onoff records",
+             lambda: clock_question_loses_to_switch(build, work, "OFF")),
+            ("onoff ON at the clock question while another onoff records",
+             lambda: clock_question_loses_to_switch(build, work, "ON")),
+            ("new_data at its question while onoff OFF records", lambda: new_data_question_holds_nothing(build, work)),
+            ("a lock kept by another run", lambda: lock_kept(build, work, False)),
+            ("a shared lock kept by a reader", lambda: lock_kept(build, work, True)),
+            ("a lock kept when fix_data saves", lambda: fix_data_save_meets_kept_lock(build, work)),
+        ]
         for (name, _), problems in zip(cases, F.parallel(lambda c: c[1](), cases)):
             tally.add(name, problems, "passed" if not problems else None)
-    finally:
-        F.remove(work)
     return tally.finish()
 
 

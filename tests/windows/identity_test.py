@@ -131,8 +131,7 @@ def main():
             return case.name, problems, "%s: exit %d, %d bytes out" % (case.name, ran_linux[0], len(ran_linux[1]))
 
         # Most runs only wait out the pause after a message.
-        for name, problems, outcome in F.parallel(check, cases(access), workers=8):
-            tally.add(name, problems, outcome)
+        tally.add_all(F.parallel(check, cases(access), workers=8))
         return tally.finish()
     return W.in_prefix(os.path.join(windows_build, "wine"), "hours-identity-", cases_in)
 

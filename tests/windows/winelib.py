@@ -39,13 +39,12 @@ def in_prefix(state, scratch_prefix, body):
     made from run_exe.sh's state folder; the prefix is ended (its server and
     services stopped) and the folder removed whatever happens. Gives what
     body gives, or 1 when no prefix could be made."""
-    work = F.scratch(scratch_prefix)
-    prefix = os.path.join(work, "prefix")
-    try:
-        if subprocess.run([RUN_EXE, "--state", state, "--new-prefix", prefix]).returncode:
-            print("FAIL: no wine prefix")
-            return 1
-        return body(work, prefix)
-    finally:
-        subprocess.run([RUN_EXE, "--end-prefix", prefix])
-        F.remove(work)
+    with F.scratch_folder(scratch_prefix) as work:
+        prefix = os.path.join(work, "prefix")
+        try:
+            if subprocess.run([RUN_EXE, "--state", state, "--new-prefix", prefix]).returncode:
+                print("FAIL: no wine prefix")
+                return 1
+            return body(work, prefix)
+        finally:
+            subprocess.run([RUN_EXE, "--end-prefix", prefix])

@@ -170,9 +170,7 @@ def main():
         cases_folder = os.path.join(prefix, "drive_c", "cases")
         os.makedirs(cases_folder)
         cases = [(n, k, p) for n, (k, p) in enumerate((k, p) for k in KINDS for p in PROGRAMS)]
-        for case, problems, outcome in F.parallel(lambda c: run_case(build, prefix, cases_folder, *c), cases,
-                                                   workers=8):
-            tally.add(case, problems, outcome)
+        tally.add_all(F.parallel(lambda c: run_case(build, prefix, cases_folder, *c), cases, workers=8))
         return tally.finish()
     return W.in_prefix(build.state, "hours-wine-not-plain-files-", cases_in)
 

@@ -211,9 +211,8 @@ def main():
         all_cases = cases(build)
         letters = [c for c in string.ascii_lowercase[3:25]]  # d: to y:, one per case at a time
         items = list(zip(all_cases, letters * (len(all_cases) // len(letters) + 1)))
-        for name, problems, outcome in F.parallel(lambda item: check(item[0], work, build, prefix, item[1]), items,
-                                                   workers=int(os.environ.get('HOURS_FAULT_WORKERS', '8'))):
-            tally.add(name, problems, outcome)
+        tally.add_all(F.parallel(lambda item: check(item[0], work, build, prefix, item[1]), items,
+                                 workers=int(os.environ.get('HOURS_FAULT_WORKERS', '8'))))
         return tally.finish()
     return W.in_prefix(build.state, "hours-wine-faults-", cases_in)
 
