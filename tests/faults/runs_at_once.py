@@ -526,15 +526,22 @@ def fix_data_loses_to_switch(build, work):
     return problems
 
 
-def switch_counts_on_from_edit(build, work):
-    """fix_data saves first (+1000); a later onoff OFF counts on from the edit."""
-    problems = []
-    root = fresh_case(work, "fix-first", RUNNING, BEFORE)
+def fix_data_at_confirmation(build, root):
+    """fix_data that has kept every field but added 1000 hours, at its
+    question whether the changes are okay."""
     person = PersonRun([build.fix_data, "d/"], root, F.CLOCK)
     person.type(build.access.encode())
     person.wait_for(b"Please enter new values")
     person.type(b"\n" * 7 + b"+1000\n")
     person.wait_for(b"Are the changes okay ?")
+    return person
+
+
+def switch_counts_on_from_edit(build, work):
+    """fix_data saves first (+1000); a later onoff OFF counts on from the edit."""
+    problems = []
+    root = fresh_case(work, "fix-first", RUNNING, BEFORE)
+    person = fix_data_at_confirmation(build, root)
     person.type(b"\n")
     result = person.finish()
     expect(problems, "fix_data's end", result.code, 0)
@@ -643,11 +650,7 @@ def fix_data_save_meets_kept_lock(build, work):
     "in use" after 10 s, nothing written."""
     problems = []
     root = fresh_case(work, "fix-save-locked", RUNNING, BEFORE)
-    person = PersonRun([build.fix_data, "d/"], root, F.CLOCK)
-    person.type(build.access.encode())
-    person.wait_for(b"Please enter new values")
-    person.type(b"\n" * 7 + b"+1000\n")
-    person.wait_for(b"Are the changes okay ?")
+    person = fix_data_at_confirmation(build, root)
     folder = os.open(os.path.join(root, "d"), os.O_RDONLY | os.O_DIRECTORY)
     fcntl.flock(folder, fcntl.LOCK_EX)
     start = time.monotonic()
