@@ -57,17 +57,24 @@ void PutJsonString(std::string_view text) {
   PutOut("\"");
 }
 
-// A label value of the text format: backslash, quote and line feed escaped.
+// A label value of the text format: backslash, quote and line feed escaped,
+// and a byte that is no part of a UTF-8 character as U+FFFD, since a scraper
+// refuses the whole file for one label that is not UTF-8.
 void PutLabelValue(std::string_view text) {
-  for (char c : text) {
-    if (c == '\\')
+  while (!text.empty()) {
+    CharacterSpan span = FirstCharacter(text);
+    std::string_view character = text.substr(0, span.Length);
+    text.remove_prefix(span.Length);
+    if (!span.Valid)
+      PutOut("\xEF\xBF\xBD");
+    else if (character == "\\")
       PutOut("\\\\");
-    else if (c == '"')
+    else if (character == "\"")
       PutOut("\\\"");
-    else if (c == '\n')
+    else if (character == "\n")
       PutOut("\\n");
     else
-      PutOut(std::string_view(&c, 1));
+      PutOut(character);
   }
 }
 
@@ -320,22 +327,22 @@ void PutSample(std::string_view name, const char* help, const char* unit, double
 // OpenMetrics alike (# UNIT and # EOF are comments to the former).
 void ShowMetrics(const Facts& facts) {
   bool valid = facts.What == Kind::Running || facts.What == Kind::Off;
-  PutSample("hours_record_valid", "Whether HOURS.DAT holds a record of a running or a shut-off computer (1) or not (0).",
+  PutSample("onoff_record_valid", "Whether HOURS.DAT holds a record of a running or a shut-off computer (1) or not (0).",
             nullptr, valid ? 1 : 0, "%.0f");
   if (valid) {
     const HoursRecord& r = ShowData.Record;
-    PutSample("hours_running", "Whether the record says that the computer is running (1) or shut off (0).", nullptr,
+    PutSample("onoff_running", "Whether the record says that the computer is running (1) or shut off (0).", nullptr,
               facts.What == Kind::Running ? 1 : 0, "%.0f");
-    PutSample("hours_worked_seconds", "The working time recorded in HOURS.DAT, the running session left out.",
+    PutSample("onoff_worked_seconds", "The working time recorded in HOURS.DAT, the running session left out.",
               "seconds", Real6ToDouble(r.TotalHours) * 3600, "%.3f");
-    PutSample("hours_stamp_timestamp_seconds",
+    PutSample("onoff_stamp_timestamp_seconds",
               "The moment of the last switch-on (when running) or switch-off that the record holds.", "seconds",
               static_cast<double>(StampUtcSeconds()), "%.0f");
     if (facts.What == Kind::Running) {
-      PutSample("hours_clock_behind_stamp", "Whether the clock is behind the stamp, so the session cannot be counted.",
+      PutSample("onoff_clock_behind_stamp", "Whether the clock is behind the stamp, so the session cannot be counted.",
                 nullptr, facts.ClockBehind ? 1 : 0, "%.0f");
       if (facts.SessionKnown)
-        PutSample("hours_session_seconds", "The working time of the running session so far, as onoff counts it.",
+        PutSample("onoff_session_seconds", "The working time of the running session so far, as onoff counts it.",
                   "seconds", Real6ToDouble(facts.Session) * 3600, "%.3f");
     }
   }

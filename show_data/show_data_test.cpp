@@ -148,24 +148,36 @@ TEST_F(ShowDataRun, MetricsAreGaugesInSeconds) {
   std::string path = Folder.DataPath();
   for (char& c : path) c = UpCase(c);
   std::string label = "{path=\"" + path + "\"} ";
-  for (std::string line : {"hours_record_valid" + label + "1", "hours_running" + label + "1",
-                           "hours_worked_seconds" + label + "45000.000",
-                           "hours_stamp_timestamp_seconds" + label + "1767600309",
-                           "hours_clock_behind_stamp" + label + "0", "hours_session_seconds" + label + "16020.000",
-                           std::string("# TYPE hours_worked_seconds gauge"),
-                           std::string("# UNIT hours_worked_seconds seconds")})
+  for (std::string line : {"onoff_record_valid" + label + "1", "onoff_running" + label + "1",
+                           "onoff_worked_seconds" + label + "45000.000",
+                           "onoff_stamp_timestamp_seconds" + label + "1767600309",
+                           "onoff_clock_behind_stamp" + label + "0", "onoff_session_seconds" + label + "16020.000",
+                           std::string("# TYPE onoff_worked_seconds gauge"),
+                           std::string("# UNIT onoff_worked_seconds seconds")})
     EXPECT_NE(out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << out;
   EXPECT_EQ(out.substr(out.size() - 6), "# EOF\n");
   EXPECT_EQ(out.find("_total"), std::string::npos);
   EXPECT_EQ(out.find('\r'), std::string::npos);
 }
 
+TEST_F(ShowDataRun, MetricsLabelOfAFolderNameThatIsNoUtf8IsUtf8) {
+  // A scraper refuses the whole file for a label that is not UTF-8.
+  std::filesystem::path folder = Folder / "a\xff\"b";
+  std::filesystem::create_directory(folder);
+  WriteFileBytes(folder / "HOURS.DAT", RecordBytes(Running()));
+  EXPECT_EQ(Run({"--openmetrics", folder.string() + "/"}), 0);
+  std::string path = Folder.DataPath();
+  for (char& c : path) c = UpCase(c);
+  EXPECT_NE(Out().find("onoff_running{path=\"" + path + "A\xEF\xBF\xBD\\\"B/\"} 1\n"), std::string::npos) << Out();
+  EXPECT_EQ(Out().find('\xff'), std::string::npos);
+}
+
 TEST_F(ShowDataRun, MetricsOfADamagedRecordSayOnlyThat) {
   EXPECT_EQ(Run({"--openmetrics", Folder.DataPath()}), 2);
   std::string out = Out();
-  EXPECT_NE(out.find("\nhours_record_valid{path="), std::string::npos) << out;
+  EXPECT_NE(out.find("\nonoff_record_valid{path="), std::string::npos) << out;
   EXPECT_NE(out.find("\"} 0\n# EOF\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("hours_running"), std::string::npos);
+  EXPECT_EQ(out.find("onoff_running"), std::string::npos);
 }
 
 TEST_F(ShowDataRun, SummerTimeCountsTheMomentsBetween) {

@@ -89,15 +89,15 @@ check_case() {  # WHAT WHEN RECORD_ARGS... -- expected lines
 
 # Running since 8:00 on 1-5-2026 with 12.5 hours (84 00 00 00 00 48), read at 10:30.
 check_case "running" '2026-01-05 10:30:00' a 8 0 5 1 2026 840000000048 -- \
-  "hours_record_valid$label 1" "hours_running$label 1" "hours_worked_seconds$label 45000" \
-  "hours_session_seconds$label 9000" "hours_clock_behind_stamp$label 0" \
-  "hours_stamp_timestamp_seconds$label 1.7676e+09" \
-  '# TYPE hours_worked_seconds gauge'
+  "onoff_record_valid$label 1" "onoff_running$label 1" "onoff_worked_seconds$label 45000" \
+  "onoff_session_seconds$label 9000" "onoff_clock_behind_stamp$label 0" \
+  "onoff_stamp_timestamp_seconds$label 1.7676e+09" \
+  '# TYPE onoff_worked_seconds gauge'
 # Shut off since 17:45 on 1-5-2026.
 check_case "shut off" '2026-01-06 07:00:00' l 17 45 5 1 2026 840000000048 -- \
-  "hours_record_valid$label 1" "hours_running$label 0" "hours_worked_seconds$label 45000"
+  "onoff_record_valid$label 1" "onoff_running$label 0" "onoff_worked_seconds$label 45000"
 # A damaged Status: the file still tells, and says so.
-check_case "damaged" '2026-01-06 07:00:00' A 17 45 5 1 2026 840000000048 -- "hours_record_valid$label 0"
+check_case "damaged" '2026-01-06 07:00:00' A 17 45 5 1 2026 840000000048 -- "onoff_record_valid$label 0"
 grep -q 'neither "a" (running) nor "l"' "$work/stderr" || fail "damaged: show_data told nothing on standard error"
 
 if [ $failures -ne 0 ]; then
