@@ -1,6 +1,8 @@
 #include "show_data.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "calendar.h"
 #include "characters.h"
@@ -428,4 +430,20 @@ void RunShowData() {
     Put(ShowData.Errors, facts.Problem);
     Put(ShowData.Errors, "\n");
   }
+}
+
+int WriteShowOutput(std::FILE* out, std::FILE* err) {
+  std::fwrite(ShowData.Output.Chars, 1, ShowData.Output.Length, out);
+  bool written = std::fflush(out) == 0 && !std::ferror(out);
+  int error = written ? 0 : errno;
+  // A close can fail too, where a file system writes only then.
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  std::fwrite(ShowData.Errors.Chars, 1, ShowData.Errors.Length, err);
+  if (written) return ShowData.ExitCode;
+  std::fprintf(err, "show_data: the output could not be written: %s\n", std::strerror(error));
+  std::fflush(err);
+  return 1;
 }

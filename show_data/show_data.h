@@ -4,6 +4,8 @@
 // programs (--json) and for monitoring (--openmetrics, the text format that
 // Prometheus and node_exporter's textfile collector read).
 
+#include <cstdio>
+
 #include "clock_values.h"
 #include "hours_record.h"
 #include "real6.h"
@@ -35,3 +37,9 @@ extern ShowDataState ShowData;
 // HOURS.DAT that cannot be opened or read, 3 for a damaged record (a short
 // file included), 6 when another program keeps the pair locked.
 void RunShowData();
+
+// Writes what the run left to its two streams and gives the exit code: the
+// run's own, or 1 when the output could not be written whole (a full disk, a
+// file-size limit), said on the error stream, so that no cut document
+// passes for a whole one.
+int WriteShowOutput(std::FILE* out, std::FILE* err);

@@ -232,4 +232,24 @@ TEST_F(ShowDataRun, OptionsHelpVersionAndUnknownWords) {
   EXPECT_EQ(Out().substr(0, 8), "Status: ");
 }
 
+TEST_F(ShowDataRun, OutputThatCannotBeWrittenIsAFailure) {
+  WriteFileBytes(Dat(), RecordBytes(Running()));
+  EXPECT_EQ(Run({"--openmetrics", Folder.DataPath()}), 0);
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(WriteShowOutput(full, err), 1);
+  std::rewind(err);
+  char said[200] = {};
+  std::fread(said, 1, sizeof said - 1, err);
+  std::fclose(err);
+  EXPECT_STREQ(said, "show_data: the output could not be written: No space left on device\n");
+  // Written whole, the run's own code stands.
+  std::FILE* file = std::tmpfile();
+  err = std::tmpfile();
+  EXPECT_EQ(Run({"--openmetrics", Folder.DataPath() + "x/"}), 2);
+  EXPECT_EQ(WriteShowOutput(file, err), 2);
+  std::fclose(err);
+}
+
 }  // namespace

@@ -42,6 +42,7 @@ command=${command%\'}
 [ -n "$command" ] || { echo "FAIL: no ExecStart in $unit" >&2; exit 1; }
 command=${command//\/var\/lib\/prometheus\/node-exporter/$textfiles}
 command=${command//\/var\/lib\/hours\//$data}
+command=${command//\$\$/\$}  # systemd's "$$" is the shell's "$"
 
 run_in_namespace() {  # WHEN then a command for sh
   unshare -r -m sh -c 'mount -t tmpfs -o size=1m shm /dev/shm && exec "$@"' sh \
@@ -93,6 +94,18 @@ check_case "running" '2026-01-05 10:30:00' a 8 0 5 1 2026 840000000048 -- \
   "onoff_session_seconds$label 9000" "onoff_clock_behind_stamp$label 0" \
   "onoff_stamp_timestamp_seconds$label 1.7676e+09" \
   '# TYPE onoff_worked_seconds gauge'
+# A text that cannot be written whole (a file-size limit below its size)
+# never replaces the good file: the command fails, the file stays as it was.
+good=$(cat "$textfiles/hours.prom")
+if run_in_namespace '2026-01-05 11:30:00' "prlimit --fsize=300 sh -c '$command'" 2>"$work/stderr"; then
+  fail "cut text: the unit's command ended with 0"
+elif [ "$(cat "$textfiles/hours.prom")" != "$good" ] || [ -e "$textfiles/hours.prom.tmp" ]; then
+  fail "cut text: the metrics file was replaced or the temporary one left"
+elif ! grep -q 'show_data: the output could not be written' "$work/stderr"; then
+  fail "cut text: show_data did not say that its output could not be written"
+else
+  pass "cut text: the good metrics file stays"
+fi
 # Shut off since 17:45 on 1-5-2026.
 check_case "shut off" '2026-01-06 07:00:00' l 17 45 5 1 2026 840000000048 -- \
   "onoff_record_valid$label 1" "onoff_running$label 0" "onoff_worked_seconds$label 45000"
