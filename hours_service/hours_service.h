@@ -20,14 +20,26 @@
 //                                     and starts it
 //   hours_service uninstall           stops it (a switch-off), removes both;
 //                                     the data files stay
+//   hours_service configure DataPath  the MSI's, once Windows Installer has
+//                                     created the service: its preshutdown
+//                                     time-out, and the pair in DataPath
+//                                     unless the folder holds one
+//   hours_service stop                the MSI's, before Windows Installer
+//                                     removes the service: stops it (a
+//                                     switch-off) and waits for that
 //   hours_service run DataPath        the service's own command line
 //
+// A stop waits for a start or a stop under way to end first, and every
+// wait is bounded (install_windows.cpp).
+//
 // Exit codes: 0 done; 1 unknown words, or `run` not started by the service
-// manager; 2 a data folder the service cannot use; 3 the system refused (its
-// error number is shown), or the service exists already, or onoff.exe is
-// missing; 4 installed, but the first onoff ON failed and the service
-// stopped; 5 not an administrator (install.cmd and uninstall.cmd then ask
-// for the rights).
+// manager; 2 a data folder the service cannot use, or one where configure
+// cannot create the pair; 3 the system refused (its error number is
+// shown), the service exists already, onoff.exe is missing, or a start or
+// a stop under way did not end in time; 4 installed, but the first onoff
+// ON failed and the service stopped; 5 not an administrator (install.cmd
+// and uninstall.cmd then ask for the rights). configure ends with the
+// run-time stop's number, as new_data does, when writing the pair fails.
 
 #include <windows.h>
 
@@ -63,7 +75,8 @@ ServicePlaces Places();
 // Texts at the edges: the system's UTF-16, our UTF-8.
 std::wstring Wide(std::string_view text);
 std::string Utf8(std::wstring_view text);
-// A message and a line end, to the console or into a file or a pipe.
+// A message, wrapped to the console's width (message_lines.h), and a line
+// end, to the console or into a file or a pipe.
 void WriteLine(std::string_view text);
 
 // --- the service (service_windows.cpp) ---
@@ -75,11 +88,13 @@ void ReportProgress();
 
 // --- a run of onoff (onoff_run_windows.cpp) ---
 
-// Runs onoff.exe WORD DataPath to its end or its limit; output gets what
-// it wrote (standard output and error together).
-RunOutcome RunOnoff(SwitchWord word, std::string& output);
+// Runs onoff.exe WORD DataPath as a child process, to its end or its
+// limit; output gets what it wrote (standard output and error together).
+RunOutcome RunOnoffChild(SwitchWord word, std::string& output);
 
 // --- install and uninstall (install_windows.cpp) ---
 
 int InstallService();
 int UninstallService();
+int ConfigureService();
+int StopInstalledService();

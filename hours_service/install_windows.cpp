@@ -1,6 +1,6 @@
-// hours_service install and uninstall: the service hours-onoff in the
-// service manager, its event source in the registry, and the messages that
-// tell the user how it went.
+// hours_service install, uninstall, configure and stop: the service
+// hours-onoff in the service manager, its event source in the registry, the
+// pair it records in, and the messages that tell the user how it went.
 //
 //   the service        own process, automatic start, LocalSystem; its
 //                      command line "...\hours_service.exe" run DataPath
@@ -10,9 +10,14 @@
 //                      \Application\hours-onoff: EventMessageFile is
 //                      hours_service.exe, whose message table holds "%1"
 //
-// Install starts the service and waits for its first onoff ON; uninstall
-// stops it, which runs onoff OFF, and waits for that. Either waits at most
-// the run's limit and a margin.
+// install creates both and starts the service, whose first onoff ON it
+// waits for; uninstall stops the service (its OFF) and removes both. The
+// MSI creates them with Windows Installer's own tables and runs the two
+// verbs that its tables cannot: configure (the preshutdown time-out, and
+// the pair when the data folder has none) and stop. A start or a stop
+// under way is waited for before a stop, and every wait lasts at most
+// StateWaitMs: a run of onoff has RunLimitSeconds, and the service ends it
+// there.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -20,7 +25,11 @@
 #include <vector>
 
 #include "command_lines.h"
+#include "console.h"
+#include "hours_file.h"
 #include "hours_service.h"
+#include "pair_files.h"
+#include "stop_numbers.h"
 
 namespace {
 
@@ -37,10 +46,12 @@ constexpr int ExitRefused = 3;
 constexpr int ExitFirstRunFailed = 4;
 constexpr int ExitNotAdministrator = 5;
 
+// The system said no. script: what asks for the rights by itself, if anything.
 int Refused(std::string_view what, DWORD error, std::string_view script) {
   if (error == ERROR_ACCESS_DENIED) {
+    std::string ask = script.empty() ? "." : ", or double-click " + std::string(script) + ", which asks for them.";
     WriteLine(std::string(what) + " needs an administrator's rights. Run it in a Command Prompt opened with \"Run as "
-              "administrator\", or double-click " + std::string(script) + ", which asks for them.");
+              "administrator\"" + ask);
     return ExitNotAdministrator;
   }
   WriteLine(std::string(what) + " failed: Windows error " + std::to_string(error) + ".");
@@ -69,6 +80,11 @@ SERVICE_STATUS_PROCESS QueryStatus(SC_HANDLE service) {
   return status;
 }
 
+bool IsPending(DWORD state) {
+  return state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING || state == SERVICE_CONTINUE_PENDING ||
+         state == SERVICE_PAUSE_PENDING;
+}
+
 // The status once it has left the pending state, or at the end of the wait.
 SERVICE_STATUS_PROCESS AwaitStateAfter(SC_HANDLE service, DWORD pending) {
   ULONGLONG end = GetTickCount64() + StateWaitMs;
@@ -80,7 +96,88 @@ SERVICE_STATUS_PROCESS AwaitStateAfter(SC_HANDLE service, DWORD pending) {
   return status;
 }
 
-// The DataPath of an installed service: the third word of its command line.
+// How a stop went: the state it found, whether it asked for the stop, the
+// status at its end, and the system's refusal if any.
+struct StopResult {
+  enum class End : uint8_t { WasStopped, Stopped, StillPending, Refused };
+  End How = End::WasStopped;
+  DWORD Found = 0;
+  bool StopAsked = false;
+  SERVICE_STATUS_PROCESS Status{};
+  DWORD Error = ERROR_SUCCESS;
+};
+
+// The service stopped, whatever it was doing: a start or a stop under way
+// is waited for, a running service is asked to stop and its OFF waited
+// for, each wait at most StateWaitMs. A service in its start's ON cannot
+// take the control (Windows refuses it with 1061, wine with 1052): it is
+// asked once it runs, or not at all when its ON fails and it stops.
+StopResult StopForRemoval(SC_HANDLE service) {
+  StopResult stop;
+  stop.Status = QueryStatus(service);
+  stop.Found = stop.Status.dwCurrentState;
+  ULONGLONG end = GetTickCount64() + StateWaitMs;
+  while (stop.Status.dwCurrentState != SERVICE_STOPPED) {
+    if (!stop.StopAsked && !IsPending(stop.Status.dwCurrentState)) {
+      SERVICE_STATUS stopping{};
+      DWORD error = ControlService(service, SERVICE_CONTROL_STOP, &stopping) ? ERROR_SUCCESS : GetLastError();
+      if (error == ERROR_SUCCESS || error == ERROR_SERVICE_NOT_ACTIVE) {
+        stop.StopAsked = true;
+        end = GetTickCount64() + StateWaitMs;
+      } else if (error != ERROR_SERVICE_CANNOT_ACCEPT_CTRL && error != ERROR_INVALID_SERVICE_CONTROL) {
+        stop.How = StopResult::End::Refused;
+        stop.Error = error;
+        return stop;
+      }
+    }
+    if (GetTickCount64() >= end) {
+      stop.How = StopResult::End::StillPending;
+      return stop;
+    }
+    Sleep(100);
+    stop.Status = QueryStatus(service);
+  }
+  stop.How = stop.Found == SERVICE_STOPPED ? StopResult::End::WasStopped : StopResult::End::Stopped;
+  return stop;
+}
+
+std::string Lines(std::string first, std::string_view second) {
+  if (!second.empty()) first += "\r\n" + std::string(second);
+  return first;
+}
+
+// What the stop did, told; 0 when the service is stopped.
+int TellStop(const StopResult& stop, std::string_view script) {
+  switch (stop.How) {
+    case StopResult::End::WasStopped: return 0;
+    case StopResult::End::Refused: return Refused("Stopping the service", stop.Error, script);
+    case StopResult::End::StillPending:
+      WriteLine(std::string("The service hours-onoff is still ") +
+                (stop.Status.dwCurrentState == SERVICE_START_PENDING ? "starting" : "stopping") + " after " +
+                std::to_string(StateWaitMs / 1000) +
+                " s, so it is left as it is. The event log tells how its run of onoff went; try again once the "
+                "service has started or stopped.");
+      return ExitRefused;
+    case StopResult::End::Stopped: break;
+  }
+  RunOutcome outcome = OutcomeOfServiceExit({stop.Status.dwWin32ExitCode, stop.Status.dwServiceSpecificExitCode});
+  if (!stop.StopAsked && stop.Found == SERVICE_START_PENDING) {
+    // Its ON failed, so the service stopped by itself: nothing to switch off.
+    WriteLine(Lines("The service hours-onoff was starting, and has stopped by itself: " +
+                        RunSummary(SwitchWord::On, outcome, Places()) + " (the event log has its report).",
+                    Advice(outcome, SwitchWord::On, Places())));
+  } else if (outcome.How == RunOutcome::End::Exited && outcome.Code == 0) {
+    WriteLine("The service hours-onoff is stopped: the switch-off is recorded.");
+  } else {
+    WriteLine(Lines("The service hours-onoff is stopped, but " + RunSummary(SwitchWord::Off, outcome, Places()) + ".",
+                    Advice(outcome, SwitchWord::Off, Places())));
+  }
+  return 0;
+}
+
+// The DataPath of an installed service: the last word of its command line
+// (wine's Windows Installer writes the program's path without quotes, so a
+// blank in it makes more words), read as the run verb reads it.
 std::string DataPathOfService(SC_HANDLE service) {
   DWORD needed = 0;
   QueryServiceConfigW(service, nullptr, 0, &needed);
@@ -92,7 +189,7 @@ std::string DataPathOfService(SC_HANDLE service) {
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(config->lpBinaryPathName, &count);
   if (words == nullptr) return {};
-  std::string dataPath = count >= 3 ? Utf8(words[2]) : std::string();
+  std::string dataPath = count >= 3 ? DataPathFromArgument(Utf8(words[count - 1])) : std::string();
   LocalFree(words);
   return dataPath;
 }
@@ -100,6 +197,37 @@ std::string DataPathOfService(SC_HANDLE service) {
 DWORD RemoveEventSource() {
   DWORD result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, EventSourceKey);
   return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+}
+
+DWORD SetPreshutdown(SC_HANDLE service) {
+  SERVICE_PRESHUTDOWN_INFO preshutdown{PreshutdownMs};
+  return ChangeServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &preshutdown) ? ERROR_SUCCESS : GetLastError();
+}
+
+// Something at HOURS.DAT or HOURS.BAK in the data folder (names found as
+// every program finds them): a pair, or what is left of one.
+bool PairThere() {
+  Text dataPath(Service.DataPath);
+  bool there = false;
+  for (PairName name : {PairName::Dat, PairName::Bak}) {
+    if (OpenPairFolder(dataPath) != 0) return false;  // no folder: the creation tells
+    there = there || OpenFileForReading(name) != FileNotFound;
+    ClosePair();
+  }
+  return there;
+}
+
+// The pair as new_data creates it when answered Y: running, stamped now, no
+// hours. A failure ends the program as it ends new_data.
+void CreatePair() {
+  StartConsole(0, nullptr);
+  ClockValues clock;
+  ReadClock(clock);
+  HoursRecord record;
+  SetStatus(record, 'a');
+  StampRecord(record, clock);
+  record.TotalHours = Real6{};
+  CreateHoursFiles(Text(Service.DataPath), record);
 }
 
 }  // namespace
@@ -134,11 +262,9 @@ int InstallService() {
   }
 
   // The rest of the set-up, or no service at all.
-  SERVICE_PRESHUTDOWN_INFO preshutdown{PreshutdownMs};
   SERVICE_DESCRIPTIONW description{const_cast<LPWSTR>(Description)};
-  DWORD error = ERROR_SUCCESS;
-  if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &preshutdown) ||
-      !ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &description))
+  DWORD error = SetPreshutdown(service);
+  if (error == ERROR_SUCCESS && !ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &description))
     error = GetLastError();
   if (error == ERROR_SUCCESS) error = AddEventSource(Wide(Service.ProgramPath));
   if (error != ERROR_SUCCESS) {
@@ -166,8 +292,9 @@ int InstallService() {
     return 0;
   }
   RunOutcome outcome = OutcomeOfServiceExit({status.dwWin32ExitCode, status.dwServiceSpecificExitCode});
-  WriteLine("The service hours-onoff is installed, but it has stopped: " + RunSummary(SwitchWord::On, outcome, Places()) +
-            " (the event log has its report).\r\n" + Advice(outcome, SwitchWord::On, Places()) +
+  WriteLine(Lines("The service hours-onoff is installed, but it has stopped: " +
+                      RunSummary(SwitchWord::On, outcome, Places()) + " (the event log has its report).",
+                  Advice(outcome, SwitchWord::On, Places())) +
             "\r\nThen start the service: net start hours-onoff");
   return ExitFirstRunFailed;
 }
@@ -188,22 +315,11 @@ int UninstallService() {
   }
   Service.DataPath = DataPathOfService(service);
 
-  SERVICE_STATUS_PROCESS status = QueryStatus(service);
-  if (status.dwCurrentState != SERVICE_STOPPED) {
-    SERVICE_STATUS stopping{};
-    DWORD error = ControlService(service, SERVICE_CONTROL_STOP, &stopping) ? ERROR_SUCCESS : GetLastError();
-    if (error != ERROR_SUCCESS && error != ERROR_SERVICE_NOT_ACTIVE) {
-      CloseServiceHandle(service);
-      CloseServiceHandle(manager);
-      return Refused("Stopping the service", error, "uninstall.cmd");
-    }
-    status = AwaitStateAfter(service, SERVICE_STOP_PENDING);
-    RunOutcome outcome = OutcomeOfServiceExit({status.dwWin32ExitCode, status.dwServiceSpecificExitCode});
-    if (outcome.How == RunOutcome::End::Exited && outcome.Code == 0)
-      WriteLine("The service hours-onoff is stopped: the switch-off is recorded.");
-    else
-      WriteLine("The service hours-onoff is stopped, but " + RunSummary(SwitchWord::Off, outcome, Places()) + ".\r\n" +
-                Advice(outcome, SwitchWord::Off, Places()));
+  int code = TellStop(StopForRemoval(service), "uninstall.cmd");
+  if (code != 0) {
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return code;
   }
   BOOL deleted = DeleteService(service);
   DWORD error = deleted ? ERROR_SUCCESS : GetLastError();
@@ -216,4 +332,51 @@ int UninstallService() {
   WriteLine("The service hours-onoff is removed. The hours stay in " + Service.DataPath +
             " (HOURS.DAT and HOURS.BAK), and the event log keeps its reports.");
   return 0;
+}
+
+int ConfigureService() {
+  std::string problem = DataPathProblem(Service.DataPath);
+  if (!problem.empty()) {
+    WriteLine(problem);
+    return ExitDataPath;
+  }
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (manager == nullptr) return Refused("Setting the service up", GetLastError(), "");
+  SC_HANDLE service = OpenServiceW(manager, ServiceName, SERVICE_CHANGE_CONFIG);
+  DWORD error = service == nullptr ? GetLastError() : SetPreshutdown(service);
+  if (service != nullptr) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  if (error == ERROR_SERVICE_DOES_NOT_EXIST) {
+    WriteLine("The service hours-onoff is not installed: configure sets up the service that the MSI installs.");
+    return ExitRefused;
+  }
+  if (error != ERROR_SUCCESS) return Refused("Setting the service up", error, "");
+
+  if (PairThere()) {
+    WriteLine(Service.DataPath + " holds HOURS.DAT or HOURS.BAK already: the pair stays as it is.");
+    return 0;
+  }
+  CreatePair();
+  WriteLine("The pair is created in " + Service.DataPath +
+            " (HOURS.DAT and HOURS.BAK): from now on this computer counts as running.");
+  return 0;
+}
+
+int StopInstalledService() {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (manager == nullptr) return Refused("Stopping the service", GetLastError(), "");
+  SC_HANDLE service = OpenServiceW(manager, ServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG);
+  if (service == nullptr) {
+    DWORD error = GetLastError();
+    CloseServiceHandle(manager);
+    if (error != ERROR_SERVICE_DOES_NOT_EXIST) return Refused("Stopping the service", error, "");
+    WriteLine("The service hours-onoff is not installed.");
+    return 0;
+  }
+  Service.DataPath = DataPathOfService(service);
+  StopResult stop = StopForRemoval(service);
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  if (stop.How == StopResult::End::WasStopped) WriteLine("The service hours-onoff is not running.");
+  return TellStop(stop, "");
 }

@@ -9,16 +9,20 @@
 
 #include "command_lines.h"
 #include "hours_service.h"
+#include "message_lines.h"
 
 namespace {
 
 constexpr std::string_view Usage =
-    "hours_service install [DataPath]  as an administrator: installs and starts the service\r\n"
-    "                                  hours-onoff, which runs onoff ON and OFF with DataPath\r\n"
-    "                                  (C:\\ProgramData\\hours\\ unless given) at every start,\r\n"
-    "                                  sleep, wake-up and shut-down of this computer\r\n"
-    "hours_service uninstall           as an administrator: stops the service (which records\r\n"
-    "                                  a switch-off) and removes it; the data files stay";
+    "hours_service install [DataPath]\r\n"
+    "  As an administrator: installs and starts the service hours-onoff, which runs\r\n"
+    "  onoff ON and OFF with DataPath (C:\\ProgramData\\hours\\ unless given) at every\r\n"
+    "  start, sleep, wake-up and shut-down of this computer.\r\n"
+    "hours_service uninstall\r\n"
+    "  As an administrator: stops the service (which records a switch-off) and\r\n"
+    "  removes it; the data files stay.\r\n"
+    "hours_service configure DataPath, hours_service stop\r\n"
+    "  The MSI's steps around Windows Installer's own (README.txt tells them).";
 
 // Words are told in any case, as onoff takes ON and OFF.
 bool SameWord(std::string_view word, std::string_view name) {
@@ -65,7 +69,7 @@ std::string Utf8(std::wstring_view text) {
 }
 
 void WriteLine(std::string_view text) {
-  std::string line = std::string(text) + "\r\n";
+  std::string line = WrappedMessage(text) + "\r\n";
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0, written = 0;
   if (GetConsoleMode(out, &mode)) {
@@ -80,8 +84,10 @@ int main() {
   FindProgram();
   std::vector<std::string> words = CommandWords();
   size_t count = words.size();
+  // A folder typed with its final backslash before a quote ("D:\my hours\")
+  // comes with a quote in its place: DataPathFromArgument puts it back.
   if (count == 3 && SameWord(words[1], "run")) {
-    Service.DataPath = words[2];
+    Service.DataPath = DataPathFromArgument(words[2]);
     return RunService();
   }
   if ((count == 2 || count == 3) && SameWord(words[1], "install")) {
@@ -89,6 +95,11 @@ int main() {
     return InstallService();
   }
   if (count == 2 && SameWord(words[1], "uninstall")) return UninstallService();
+  if (count == 3 && SameWord(words[1], "configure")) {
+    Service.DataPath = DataPathFromArgument(words[2]);
+    return ConfigureService();
+  }
+  if (count == 2 && SameWord(words[1], "stop")) return StopInstalledService();
   WriteLine(Usage);
   return 1;
 }

@@ -62,7 +62,7 @@ RunOutcome AwaitRun(HANDLE process, HANDLE pipe, std::string& output) {
 
 }  // namespace
 
-RunOutcome RunOnoff(SwitchWord word, std::string& output) {
+RunOutcome RunOnoffChild(SwitchWord word, std::string& output) {
   std::string program = Program(Places(), "onoff.exe");
   std::wstring application = Wide(program);
   std::wstring line = Wide(CommandLine({program, WordOf(word), Service.DataPath}));

@@ -72,7 +72,7 @@ void TakeStep(ServiceEvent event) {
     Service.Switch = step.IfDone;
   } else {
     std::string output;
-    RunOutcome outcome = RunOnoff(step.Word, output);
+    RunOutcome outcome = RunOnoffChild(step.Word, output);
     bool done = outcome.How == RunOutcome::End::Exited && outcome.Code == 0;
     Service.Switch = done ? step.IfDone : step.IfFailed;
     if (Service.Switch == SwitchState::Stopped) Service.Exit = ServiceExitOf(outcome);

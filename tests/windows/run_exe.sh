@@ -33,7 +33,9 @@
 #     template's unchanging files takes none; the registry files, which wine
 #     rewrites, are copied whole). Its server's socket lives in the prefix
 #     too (TMPDIR), so that nothing of a run stays behind in /tmp;
-#   - with WINEDEBUG=-all and the clock faked by libfaketime, preloaded
+#   - with WINEDEBUG=-all (HOURS_WINEDEBUG in its place when the caller sets
+#     it: -all,+eventlog shows what ReportEventW is given) and the clock
+#     faked by libfaketime, preloaded
 #     directly: FAKETIME as the caller sets it (libfaketime's forms:
 #     'YYYY-MM-DD hh:mm:ss' frozen, '@YYYY-MM-DD hh:mm:ss' running), or,
 #     when the caller sets no FAKETIME but FAKETIME_TIMESTAMP_FILE, the
@@ -44,8 +46,10 @@
 #     its prefix out of date.
 #
 # A service that wine's service manager starts gets the Linux environment
-# of the process that started the manager, the session's first: a
-# prefix's services run with the clock of its --restart-prefix.
+# of the process that started the manager, the session's first, and its
+# standard error: a prefix's services run with the clock and the WINEDEBUG
+# of its --restart-prefix, and write wine's messages to HOURS_WINE_LOG when
+# the caller names a file there (else nowhere).
 set -u
 
 LIBFAKETIME=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
@@ -65,7 +69,7 @@ esac
 # it goes with the prefix.
 in_namespace() {
   mkdir -p "$WINEPREFIX/.tmp"
-  local wine_env=(env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR="$WINEPREFIX/.tmp" "$@")
+  local wine_env=(env WINEDEBUG="${HOURS_WINEDEBUG:--all}" WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR="$WINEPREFIX/.tmp" "$@")
   # The last mount at /dev/shm is the one that is seen.
   if [ "$(awk '$5 == "/dev/shm" { source = $(NF - 1) } END { print source }' /proc/self/mountinfo)" = hours-shm ]; then
     unshare -r "${wine_env[@]}"
@@ -133,7 +137,7 @@ stop_prefix() {
 restart_prefix() {
   stop_prefix "$1"
   WINEPREFIX="$1" in_namespace wineserver -p || exit 1
-  WINEPREFIX="$1" in_namespace "${clock[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1
+  WINEPREFIX="$1" in_namespace "${clock[@]}" wine cmd /c exit </dev/null >/dev/null 2>>"${HOURS_WINE_LOG:-/dev/null}"
 }
 
 end_prefix() {
