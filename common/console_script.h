@@ -3,7 +3,8 @@
 // in; the 80 x 25 screen, the transcript of every character written (bells
 // included), the recorded pauses and clock sets out; a fixed clock and
 // time zone. The exit of a program becomes the end of RunScripted with its
-// code. Nothing sleeps.
+// code. Nothing sleeps. An output, a pause or a key read while the run holds
+// the lock of the pair throws (std::logic_error), which fails the test.
 
 #include <deque>
 #include <string>

@@ -4,6 +4,7 @@
 // files where a directory belongs, and limits on descriptors and file size.
 
 #include "hours_file.h"
+#include "pair_files.h"
 #include "pair_files_posix.h"
 
 #include <fcntl.h>
@@ -72,9 +73,9 @@ struct HoursFileTest : ::testing::Test {
     DescriptorsBefore = OpenDescriptorCount();
   }
   void TearDown() override {
-    // No operation leaves a descriptor open, also when a stop ended it; only
-    // the lock that a load keeps for its save lasts until the end of the run.
-    ReleaseHoursLock();
+    // No operation leaves a descriptor open or the lock held, also when a
+    // stop ended it.
+    EXPECT_FALSE(PairLocked());
     EXPECT_EQ(OpenDescriptorCount(), DescriptorsBefore);
   }
 
@@ -526,11 +527,13 @@ TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseDirectoriesAndFiles) {
   ASSERT_EQ(Run(Load, path), 0);
   EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
 
-  // The backup takes the name as given; the old lower-case names are gone.
+  // The backup takes the name as given; the old lower-case names are gone,
+  // and the lock file stands beside the pair.
   ASSERT_EQ(Run(Save, path), 0);
   EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
   EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+  EXPECT_EQ(Content(dir / "HOURS.LCK"), "0 bytes");
 
   // A rewrite empties the file that is there, in whatever case.
   fs::rename(dir / "HOURS.DAT", dir / "Hours.dat");

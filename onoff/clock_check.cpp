@@ -138,9 +138,6 @@ void AskTime() {
 }  // namespace
 
 void ConfirmClock() {
-  // No run waits on a person's answer: the lock of the pair goes, and the
-  // save after the dialogue takes it again.
-  ReleaseHoursLock();
   const ClockValues& c = Onoff.Clock;
   // The callers have ended their last line: this shows as an empty line.
   WriteLineEnd();

@@ -12,7 +12,7 @@
 
 struct OnoffState {
   Text SwitchParam;   // the first word, upper-cased: "ON" or "OFF"
-  Text DataPath;      // the second word, upper-cased; empty for the current folder
+  Text DataPath;      // the second word as given (its case is where a look-up begins); empty for the current folder
   ClockValues Clock;  // read once at the start; the clock check may replace it
   HoursRecord Record;
   Real6 ShownHours;   // left by the report for the closing line

@@ -158,12 +158,12 @@ TEST_P(Parameters, AnyCaseOfOnOrOffAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(RunOnoff, Parameters, ::testing::ValuesIn(ParamCases));
 
-TEST_F(OnoffRun, ThePathIsUpperCasedAndStillFindsTheFiles) {
+TEST_F(OnoffRun, ThePathIsTakenAsGivenAndFindsTheFilesInAnyCase) {
   std::filesystem::create_directory(Folder / "data");
   WriteFileBytes(Folder / "data" / "HOURS.DAT", RecordBytes(OffSince8));
   WriteFileBytes(Folder / "data" / "HOURS.BAK", RecordBytes(OlderRecord));
-  EXPECT_EQ(RunScripted(RunOnoff, {"ON", Folder.DataPath() + "data/"}), 0);
-  EXPECT_EQ(std::string(Onoff.DataPath.View()), UpCase(Text(Folder.DataPath() + "data/")).View());
+  EXPECT_EQ(RunScripted(RunOnoff, {"ON", Folder.DataPath() + "DATA/"}), 0);
+  EXPECT_EQ(std::string(Onoff.DataPath.View()), Folder.DataPath() + "DATA/");
   EXPECT_EQ(ReadFileBytes(Folder / "data" / "HOURS.BAK"), RecordBytes(OffSince8));
 }
 

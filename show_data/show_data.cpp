@@ -82,7 +82,7 @@ void PutLabelValue(std::string_view text) {
 
 // --- the facts of the record ---
 
-enum class Kind { Running, Off, Damaged, Unreadable, Busy };
+enum class Kind { Running, Off, Damaged, Unreadable };
 
 struct Facts {
   Kind What = Kind::Unreadable;
@@ -124,14 +124,12 @@ Facts GatherFacts() {
   Facts facts;
   HoursPeek peek = PeekHoursFile(ShowData.DataPath);
   switch (peek.Result) {
+    case PeekResult::NoFolder:
     case PeekResult::CannotOpen:
-      SetProblem(facts, "HOURS.DAT cannot be opened");
+      // A DataPath cut to 255 bytes would name another folder: it is not shown.
+      SetProblem(facts, ShowData.DataPath.Cut ? "HOURS.DAT cannot be opened: the DataPath is longer than 255 bytes"
+                                              : "HOURS.DAT cannot be opened");
       ShowData.ExitCode = 2;
-      return facts;
-    case PeekResult::Busy:
-      facts.What = Kind::Busy;
-      SetProblem(facts, "HOURS.DAT is in use by another program");
-      ShowData.ExitCode = PairBusyCode;
       return facts;
     case PeekResult::Failed:
       SetProblem(facts, "HOURS.DAT cannot be read (error %03lld)", peek.ErrorNumber);
@@ -171,7 +169,6 @@ const char* KindName(Kind kind) {
     case Kind::Running: return "running";
     case Kind::Off: return "off";
     case Kind::Damaged: return "damaged";
-    case Kind::Busy: return "busy";
     case Kind::Unreadable: break;
   }
   return "unreadable";
@@ -206,9 +203,12 @@ void ShowText(const Facts& facts) {
   if (!facts.HaveRecord) {
     Put(ShowData.Errors, "show_data: ");
     Put(ShowData.Errors, facts.Problem);
-    Put(ShowData.Errors, " in \"");
-    Put(ShowData.Errors, ShowData.DataPath);
-    Put(ShowData.Errors, "\".\n");
+    if (!ShowData.DataPath.Cut) {
+      Put(ShowData.Errors, " in \"");
+      Put(ShowData.Errors, ShowData.DataPath);
+      Put(ShowData.Errors, "\"");
+    }
+    Put(ShowData.Errors, ".\n");
     return;
   }
   const HoursRecord& r = ShowData.Record;
@@ -257,7 +257,10 @@ void PutJsonNumberOrNull(bool known, Real6 value) {
 void ShowJson(const Facts& facts) {
   const HoursRecord& r = ShowData.Record;
   PutOut("{\n  \"data_path\": ");
-  PutJsonString(ShowData.DataPath);
+  if (ShowData.DataPath.Cut)
+    PutOut("null");
+  else
+    PutJsonString(ShowData.DataPath);
   PutOut(",\n  \"status\": \"");
   PutOut(KindName(facts.What));
   PutOut("\",\n  \"problem\": ");
@@ -316,7 +319,7 @@ void PutSample(std::string_view name, const char* help, const char* unit, double
   }
   PutOut(name);
   PutOut("{path=\"");
-  PutLabelValue(ShowData.DataPath);
+  if (!ShowData.DataPath.Cut) PutLabelValue(ShowData.DataPath);
   PutOut("\"} ");
   char number[48];
   std::snprintf(number, sizeof number, format, value);
@@ -363,8 +366,8 @@ void ShowHelp() {
       "  --help         this text\n"
       "  --version      the version\n"
       "\n"
-      "Exit status: 0 shown; 2 HOURS.DAT cannot be opened or read, or an unknown option;\n"
-      "3 a damaged record; 6 another program keeps HOURS.DAT locked.\n");
+      "Exit status: 0 shown; 1 the output could not be written; 2 HOURS.DAT cannot be\n"
+      "opened or read, or an unknown option; 3 a damaged record.\n");
 }
 
 void ShowVersion() {
@@ -374,9 +377,8 @@ void ShowVersion() {
 }
 
 // Options begin with "--" and may stand anywhere; "--" alone ends them. The
-// first other word is DataPath, upper-cased as ONOFF and FIX_DATA do; the
-// words after it are ignored. False when the run is over (help, version, a
-// word not known).
+// first other word is DataPath, as given; the words after it are ignored.
+// False when the run is over (help, version, a word not known).
 bool TakeWords() {
   bool options = true;
   bool pathTaken = false;
@@ -405,7 +407,7 @@ bool TakeWords() {
         return false;
       }
     } else if (!pathTaken) {
-      ShowData.DataPath = UpCase(word);
+      ShowData.DataPath = word;
       pathTaken = true;
     }
   }
