@@ -187,21 +187,23 @@ void ReadClock(ClockValues& clock) {
   clock.UtcOffsetMinutes = offset;
 }
 
-void SetDate(uint16_t year, uint16_t month, uint16_t day) {
+bool SetDate(uint16_t year, uint16_t month, uint16_t day) {
   ClockValues set;
   set.Year = year;
   set.Month = month;
   set.Day = day;
   Script.DateSets.push_back(set);
+  return !Script.ClockSetsRefused;
 }
 
-void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
+bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
   ClockValues set;
   set.Hour = hour;
   set.Minute = minute;
   set.Second = second;
   set.Hundredths = hundredths;
   Script.TimeSets.push_back(set);
+  return !Script.ClockSetsRefused;
 }
 
 void BeginSave() {

@@ -29,6 +29,7 @@ struct ScriptState {
   std::vector<ZoneChange> Zone;     // in order; none: UTC all the time
   std::vector<ClockValues> DateSets;  // Year, Month, Day of every SetDate
   std::vector<ClockValues> TimeSets;  // Hour, Minute, Second, Hundredths of every SetTime
+  bool ClockSetsRefused = false;    // the system refuses to set its clock, as for a normal user
   std::vector<int> Delays;
   int KeyWaits = 0;                 // key reads, each after an output flush
   bool InputEnded = false;          // a read found no key left: the run ended as at Ctrl-Break

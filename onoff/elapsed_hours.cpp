@@ -76,9 +76,9 @@ void AdvanceDay() {
   ++Onoff.DayCount;
   int32_t day = r.Day + 1;
   r.Day = static_cast<int16_t>(day);  // for 32768, AdvanceMonth below makes it 1
-  if (day == 29 && r.Month == 2 && r.Year % 4 == 0) return;  // every fourth year, centuries too
-  // A month outside 1 to 12 has no length in the table: it ends at once.
-  if (r.Month < 1 || r.Month > 12 || day > DaysInMonth[r.Month - 1]) AdvanceMonth();
+  // A month outside 1 to 12 has no length: it ends at once. February has 29
+  // days in the leap years of the calendar the clocks keep, so 2100 has none.
+  if (r.Month < 1 || r.Month > 12 || day > MonthLength(r.Year, r.Month)) AdvanceMonth();
 }
 
 }  // namespace

@@ -59,10 +59,19 @@ void DurationPhrase(int32_t PhraseHours, int32_t PhraseMinutes);
 
 // --- clock check (clock_check.cpp) ---
 
-// Asks whether the Clock is right. Y ends the program with code 1 and writes
-// nothing; N takes a new date and time (an empty line keeps its part), sets
-// the system clock at once for each valid line and returns.
+// Asks whether the Clock is right: true for Y. N takes a new date and time
+// (an empty line keeps its part), sets the system clock at once for each
+// valid line, says so where the system refused, and gives false.
+bool ClockIsConfirmed();
+
+// The clock check of a running period: Y ends the program with code 1 and
+// writes nothing (the stamp must be wrong); N returns with the new Clock.
 void ConfirmClock();
+
+// The Clock is behind the record's stamp, compared as moments (each local
+// time with its own offset from UTC), so that a change of summer time never
+// counts as a clock behind.
+bool ClockBehindStamp();
 
 // The date line MM-DD-JJ (a year of 80 to 99 is in the 1900s) and the time
 // line HH.MM.SS,hh, both with the numbers of ParseInteger. True and the values
