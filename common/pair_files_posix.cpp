@@ -136,8 +136,8 @@ bool MayBePlanted(const struct stat& entry, const struct stat& folder) {
 // when it exists and cannot have been planted, without listing the folder;
 // otherwise the smallest of the names that differ only in case and cannot
 // have been planted; otherwise the name as given, whoever made it. A
-// folder that cannot be listed has no other names. Gives 0, FileNotFound,
-// or the error number.
+// folder that the run may pass but not list has no other names it could
+// see. Gives 0, FileNotFound, or the error number.
 int FindEntry(int dirFd, const struct stat& dirStat, const char* name, char* found) {
   struct stat st;
   bool given = fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -147,27 +147,42 @@ int FindEntry(int dirFd, const struct stat& dirStat, const char* name, char* fou
     return 0;
   }
   bool any = false;
-  int listFd;
-  do listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (listFd < 0 && errno == EINTR);
-  if (listFd >= 0) {
-    alignas(struct dirent64) char buffer[4096];
-    for (;;) {
-      ssize_t n = getdents64(listFd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // a folder that stops listing has no more names
-      for (ssize_t at = 0; at < n;) {
-        const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-        at += entry->d_reclen;
-        if (!SameIgnoringCase(entry->d_name, name) || std::strcmp(entry->d_name, name) == 0) continue;
-        if (any && std::strcmp(entry->d_name, found) >= 0) continue;
-        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || MayBePlanted(st, dirStat)) continue;
-        std::strcpy(found, entry->d_name);
-        any = true;
-      }
-    }
-    close(listFd);
+  // The pair's own folder is open for reading and lists itself; a folder
+  // on the way is only passed, and needs an opening of its own for a list.
+  int listFd = dirFd;
+  if (lseek(dirFd, 0, SEEK_SET) < 0) {
+    do listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (listFd < 0 && errno == EINTR);
+    if (listFd < 0 && errno != EACCES) return DosErrorNumber(errno);
   }
+  alignas(struct dirent64) char buffer[4096];
+  while (listFd >= 0) {
+    ssize_t n = getdents64(listFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int number = DosErrorNumber(errno);
+      if (listFd != dirFd) close(listFd);
+      return number;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (!SameIgnoringCase(entry->d_name, name)) continue;
+      if (given && std::strcmp(entry->d_name, name) == 0) continue;  // looked at already
+      if (any && std::strcmp(entry->d_name, found) >= 0) continue;
+      if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;  // gone since the list was read
+        int number = DosErrorNumber(errno);
+        if (listFd != dirFd) close(listFd);
+        return number;
+      }
+      if (MayBePlanted(st, dirStat)) continue;
+      std::strcpy(found, entry->d_name);
+      any = true;
+    }
+  }
+  if (listFd >= 0 && listFd != dirFd) close(listFd);
   if (any) return 0;
   if (!given) return FileNotFound;
   std::strcpy(found, name);

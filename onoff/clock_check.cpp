@@ -3,6 +3,7 @@
 // user types the date and time, which go into the Clock and the system clock.
 
 #include "calendar.h"
+#include "day_walk.h"
 #include "number_texts.h"
 #include "onoff.h"
 
@@ -180,9 +181,7 @@ void ConfirmClock() {
 
 bool ClockBehindStamp() {
   const HoursRecord& r = Onoff.Record;
-  const ClockValues& c = Onoff.Clock;
-  int64_t stamp = SecondsAsIfUtc(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second) -
-                  int64_t{LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second)} * 60;
-  int64_t clock = SecondsAsIfUtc(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second) - int64_t{c.UtcOffsetMinutes} * 60;
-  return clock < stamp;
+  if (StoredDateAfterClock(r, Onoff.Clock)) return true;
+  int32_t stampOffset = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+  return WalkToClock(r, stampOffset, Onoff.Clock).Hours < Real6FromInt(0);
 }

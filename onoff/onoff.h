@@ -31,13 +31,11 @@ void RunOnoff();
 
 // --- elapsed working time (elapsed_hours.cpp) ---
 
-// Hours from the record's stamp to the Clock, possibly negative. Asks the
+// Hours from the record's stamp to the Clock, possibly negative: the day
+// walk (day_walk.h) with the stamp's offset from UTC as loaded. Asks the
 // clock check while the stored date lies after the clock's; leaves the
-// record's date equal to the clock's date (its time untouched) and the steps
-// of its walk in DayCount. Its steps (AdvanceDay, AdvanceMonth, AdvanceYear)
-// belong to it alone and stay in its file. A stamp and a clock on either
-// side of a change of local time's offset from UTC (summer time) count the
-// hours between the moments, not between the local times.
+// record's date where the walk ended, the clock's date (its time untouched),
+// and the steps of its walk in DayCount.
 Real6 ElapsedHours();
 
 // The record's date lies after the Clock's, so ElapsedHours would ask.
@@ -68,9 +66,10 @@ bool ClockIsConfirmed();
 // writes nothing (the stamp must be wrong); N returns with the new Clock.
 void ConfirmClock();
 
-// The Clock is behind the record's stamp, compared as moments (each local
-// time with its own offset from UTC), so that a change of summer time never
-// counts as a clock behind.
+// The Clock is behind the record's stamp, as the clock check of a running
+// period finds it: the stored date after the clock's, or a walk to the clock
+// that comes out negative. The walk counts moments (each local time with its
+// own offset from UTC), so a change of summer time is never a clock behind.
 bool ClockBehindStamp();
 
 // The date line MM-DD-JJ (a year of 80 to 99 is in the 1900s) and the time

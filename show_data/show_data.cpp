@@ -7,10 +7,10 @@
 #include "calendar.h"
 #include "characters.h"
 #include "console.h"
+#include "day_walk.h"
 #include "exact_decimal.h"
 #include "hours_file.h"
 #include "number_texts.h"
-#include "onoff.h"
 
 #ifndef HOURS_VERSION
 #error "HOURS_VERSION must be defined by the build"
@@ -102,21 +102,20 @@ void SetProblem(Facts& facts, const char* format, long long a = 0, long long b =
 // The hours since the stamp as ONOFF ON would count them now; a clock
 // behind the stamp is told, never asked about.
 void CountSession(Facts& facts) {
-  Onoff = OnoffState{};
-  Onoff.Record = ShowData.Record;
-  Onoff.Clock = ShowData.Clock;
-  if (StoredDateAfterClock()) {
+  const HoursRecord& r = ShowData.Record;
+  if (StoredDateAfterClock(r, ShowData.Clock)) {
     facts.ClockBehind = true;
     return;
   }
-  Real6 hours = ElapsedHours();
+  int32_t stampOffset = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+  Real6 hours = WalkToClock(r, stampOffset, ShowData.Clock).Hours;
   if (hours < Real6FromInt(0)) {
     facts.ClockBehind = true;
     return;
   }
   facts.SessionKnown = true;
   facts.Session = hours;
-  facts.SoFar = hours + ShowData.Record.TotalHours;
+  facts.SoFar = hours + r.TotalHours;
   facts.SoFarKnown = !facts.SoFar.OutOfRange;
 }
 
