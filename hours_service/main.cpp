@@ -86,8 +86,11 @@ int main() {
   size_t count = words.size();
   // A folder typed with its final backslash before a quote ("D:\my hours\")
   // comes with a quote in its place: DataPathFromArgument puts it back.
-  if (count == 3 && SameWord(words[1], "run")) {
-    Service.DataPath = DataPathFromArgument(words[2]);
+  // The service's own command line is read from its end: wine's Windows
+  // Installer writes the program's path without quotes, so a blank in it
+  // makes more words in front (the program is found by its module's name).
+  if (count >= 3 && SameWord(words[count - 2], "run")) {
+    Service.DataPath = DataPathFromArgument(words[count - 1]);
     return RunService();
   }
   if ((count == 2 || count == 3) && SameWord(words[1], "install")) {
