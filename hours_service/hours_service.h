@@ -25,8 +25,8 @@
 //                                     time-out, and the pair in DataPath
 //                                     unless the folder holds one
 //   hours_service stop                the MSI's, before Windows Installer
-//                                     removes the service: stops it (a
-//                                     switch-off) and waits for that
+//                                     replaces or removes the service: stops
+//                                     it (a switch-off) and waits for that
 //   hours_service run DataPath        the service's own command line
 //
 // A stop waits for a start or a stop under way to end first, and every

@@ -24,6 +24,17 @@
 #   registry_value KEY VALUE        the data of a registry value, or empty
 #   prefix_processes PATTERN        the Linux pids of the prefix's processes whose
 #                                   command line matches
+#   expect_events TYPE TEXT ...     the events that the service has written since
+#                                   the last look, in order: TYPE Information,
+#                                   Warning or Error, TEXT the whole text, or its
+#                                   beginning and "..."
+#
+# The event log: wine keeps no events, but ReportEventW shows each text on
+# wine's eventlog channel, at the level of its type (trace: Information,
+# warn: Warning, err: Error), cut after some 200 characters and written as
+# a C string. A boot starts the session with that channel on and wine's
+# messages in $WineLog, so the services started in the session, which
+# write theirs where the session's first process did, write them there.
 #
 # Why a clock file (FAKETIME_TIMESTAMP_FILE): wine's service manager passes
 # the environment of the session's first process to the services it
@@ -35,6 +46,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
 service_init() {
   wine_e2e_init "$1"
   Clock="$E2E_TMP/clock"
+  WineLog="$E2E_TMP/wine.log"
+  EventsSeen=0
+  : >"$WineLog"
   at '2026-01-05 08:00:00'
   boot
 }
@@ -42,7 +56,8 @@ service_init() {
 at() { printf '%s\n' "$1" >"$Clock"; }
 
 boot() {
-  env -u FAKETIME FAKETIME_TIMESTAMP_FILE="$Clock" "$E2E_RUN_EXE" --restart-prefix "$E2E_PREFIX" ||
+  env -u FAKETIME FAKETIME_TIMESTAMP_FILE="$Clock" HOURS_WINEDEBUG=-all,+eventlog HOURS_WINE_LOG="$WineLog" \
+    "$E2E_RUN_EXE" --restart-prefix "$E2E_PREFIX" ||
     e2e_fail "the prefix's session did not start anew"
 }
 
@@ -106,4 +121,11 @@ prefix_processes() {
   for pid in $(pgrep -f -- "$1"); do
     { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$E2E_PREFIX" && echo "$pid"
   done
+}
+
+expect_events() {
+  local seen
+  seen=$(python3 "$(dirname "${BASH_SOURCE[0]}")/wine_events.py" "$WineLog" "$EventsSeen" "$@") ||
+    e2e_fail "the event log: $seen"
+  EventsSeen=$seen
 }
