@@ -13,7 +13,9 @@
 #                                   keyboard: $E2E_OUT, $E2E_CODE, $E2E_SECONDS
 #                                   (WIN_NAME=NAME: its output in a file of its
 #                                   own, for a run in the background)
-#   expect_output TEXT...           each text is in $E2E_OUT
+#   expect_output TEXT...           each text is in $E2E_OUT, read with its line
+#                                   ends as blanks (a message is wrapped to the
+#                                   console); and no line is wider than 79
 #   service_query                   sc query hours-onoff, into $E2E_OUT
 #   status_field NAME               a field of it ("4 RUNNING"); empty when the
 #                                   service does not exist
@@ -71,11 +73,15 @@ win() {
 }
 
 expect_output() {
-  local text
+  local text flat long
+  flat=$(tr -d '\r' <"$E2E_OUT" | tr '\n' ' ')
   for text in "$@"; do
-    grep -qF -- "$text" "$E2E_OUT" || e2e_fail "the output lacks: $text
+    [[ "$flat" == *"$text"* ]] || e2e_fail "the output lacks: $text
 $(cat "$E2E_OUT")"
   done
+  long=$(tr -d '\r' <"$E2E_OUT" | awk 'length > 79')
+  [ -z "$long" ] || e2e_fail "the output has lines wider than a console's 79 columns:
+$long"
 }
 
 service_query() { win sc query hours-onoff; }

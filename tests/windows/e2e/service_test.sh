@@ -3,16 +3,21 @@
 # (net stop), a boot (the prefix's session started anew: the automatic
 # start), a clock behind the stamp at a stop and at a boot, a start by
 # hand, uninstall; then an install in a folder with a blank whose pair is
-# missing, the new_data command that the install names, and the removal.
+# missing, the new_data command that the install names, and the removal;
+# last an uninstall while the service's start is held in onoff's error
+# pause, which waits for the start to end and removes the service.
 # After each step the pair holds what onoff.exe run by hand at the same
 # moment leaves in a folder of its own (the service runs the real program),
-# and the first steps the bytes of the day in onoff_day_test.sh.
+# the first steps the bytes of the day in onoff_day_test.sh, and the events
+# that the service wrote are the texts and types expected.
 #
-# Wine's own limits, met here: its event log keeps nothing (ReportEventW
-# writes nowhere), so the texts are proved by hours_service_test; it sends
-# no preshutdown and no power events (switch_rules_test.cpp has their
-# table); a start of a service that runs already leaves its service manager
-# refusing later starts now and then (error 1359), so no step does that.
+# Wine's own limits, met here: its event log keeps nothing, so the events
+# are read where wine shows what ReportEventW is given (service_lib.sh),
+# their beginnings when they are long (hours_service_test proves the whole
+# texts); it sends no preshutdown and no power events (switch_rules_test.cpp
+# has their table); a start of a service that runs already leaves its
+# service manager refusing later starts now and then (error 1359), so no
+# step does that.
 source "$(dirname "$0")/service_lib.sh"
 service_init "$1"
 
@@ -57,6 +62,9 @@ e2e_expect_file_bytes "$Dir/HOURS.BAK" "$Evening"
 by_hand ON
 expect_as_by_hand
 await_state RUNNING
+expect_events Information 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0.
+The computer has been turned off at 18:15.30 on 1-4-2026.
+So far I had41.3 hours of work.'
 # As the service manager and the event log keep it.
 Key='HKLM\System\CurrentControlSet\Services\hours-onoff'
 e2e_expect_eq 'the command line' '"C:\Program Files\hours\hours_service.exe" run C:\ProgramData\hours\' \
@@ -77,6 +85,10 @@ expect_service_exit 0 0
 e2e_expect_file_bytes "$Dir/HOURS.DAT" '01 6c 11 00 00 00 00 00 05 00 01 00 ea 07 86 00 00 00 00 48'
 by_hand OFF
 expect_as_by_hand
+expect_events Information 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0.
+The computer has been working since 8:15.00.
+That'"'"'s actually 8 hours and 45 minutes !
+So far I had50.0 hours of work.'
 
 # The next morning's boot: the automatic start records the switch-on.
 at '2026-01-06 08:02:05'
@@ -84,6 +96,9 @@ boot
 await_state RUNNING
 by_hand ON
 expect_as_by_hand
+expect_events Information 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0.
+The computer has been turned off at 17:00.00 on 1-5-2026.
+So far I had50.0 hours of work.'
 
 # A stop with the clock behind the stamp: OFF cannot ask, ends with 255 at
 # once, and the service stops with it; nothing is written.
@@ -92,16 +107,22 @@ at '2026-01-06 07:00:00'
 win net stop hours-onoff
 await_stopped_with 1066 255
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
+expect_events Error 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 255...'
 # And a boot with it: the ON ends with 255, the service stops by itself.
 boot
 await_stopped_with 1066 255
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
+expect_events Error 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 255...'
 # The clock set right, started by hand: ON finds it running, saves nothing.
 at '2026-01-06 12:00:00'
 win net start hours-onoff
 e2e_expect_eq 'exit code of net start' 0 "$E2E_CODE"
 await_state RUNNING
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
+expect_events Information 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0.
+This computer has been working since 8:02.05 already.
+That'"'"'s actually 3 hours and 58 minutes !
+So far I had53.10 hours of work.'
 
 # Uninstall: the stop records the switch-off; the service and the event
 # source go, the pair stays.
@@ -112,6 +133,7 @@ expect_output 'The service hours-onoff is stopped: the switch-off is recorded.' 
   'The service hours-onoff is removed. The hours stay in C:\ProgramData\hours\ (HOURS.DAT and HOURS.BAK), and the event log keeps its reports.'
 by_hand OFF
 expect_as_by_hand
+expect_events Information 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0...'
 e2e_expect_eq 'the service after uninstall' '' "$(service_field STATE)"
 e2e_expect_eq 'the event source after uninstall' '' "$(registry_value "$Source" EventMessageFile)"
 win "$Service" uninstall
@@ -131,6 +153,7 @@ cp "$E2E_OUT" "$E2E_TMP/install.out"
 e2e_expect_eq 'the command line' '"C:\Program Files\hours\hours_service.exe" run "C:\Hours data\\"' \
   "$(registry_value "$Key" ImagePath)"
 expect_service_exit 1066 2
+expect_events Error 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 2...'
 # That command, typed as the message shows it, answered Y; then the start.
 sed -n 's/^  \("C:\\Program Files\\hours\\new_data.exe" .*\)$/@\1/p' "$E2E_TMP/install.out" | tr -d '\r' | sed 's/$/\r/' >"$E2E_C/create.bat"
 printf 'y\n' >"$E2E_TMP/yes"
@@ -142,9 +165,36 @@ Created=$(e2e_hex "$E2E_C/Hours data/HOURS.DAT")
 win net start hours-onoff
 await_state RUNNING
 e2e_expect_file_bytes "$E2E_C/Hours data/HOURS.DAT" "$Created"
+expect_events Information 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 0...'
 at '2026-01-06 18:00:00'
 win "$Service" uninstall
 e2e_expect_eq 'exit code of uninstall' 0 "$E2E_CODE"
 expect_output 'The hours stay in C:\Hours data\ (HOURS.DAT and HOURS.BAK)'
 [ "$(e2e_hex "$E2E_C/Hours data/HOURS.DAT" | cut -d' ' -f2)" = 6c ] || e2e_fail "no switch-off in C:\\Hours data\\"
 e2e_expect_file_bytes "$E2E_C/Hours data/HOURS.BAK" "$Created"
+expect_events Information 'At the stop of the service, onoff OFF "C:\Hours data\\" ended with exit code 0...'
+
+# A damaged record (Status "A"): the install's first ON fails, and a start
+# by hand is held in onoff's error pause (3 s) when uninstall comes; it
+# waits for the start to end, which stops the service, and removes it.
+printf '\x01A\x08\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x00\x00\x00\x00\x00\x00' >"$Dir/HOURS.DAT"
+cp "$Dir/HOURS.DAT" "$Dir/HOURS.BAK"
+Damaged=$(e2e_hex "$Dir/HOURS.DAT")
+at '2026-01-07 08:00:00'
+win "$Service" install
+e2e_expect_eq 'exit code of install over a damaged pair' 4 "$E2E_CODE"
+FailedStart='At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 3.
+Error in the "HOURS.DAT" file. Please use the tool FIX_DATA !
+Mend the record with fix_data in a Command Prompt run as administrator:
+  "C:\Program Files\hours\fix_data.exe" C:\ProgramData\hours\...'
+expect_events Error "$FailedStart"
+win sc start hours-onoff
+e2e_expect_eq 'the state after sc start' '2 START_PENDING' "$(service_field STATE)"
+win "$Service" uninstall
+e2e_expect_eq 'exit code of uninstall during a start' 0 "$E2E_CODE"
+expect_output 'The service hours-onoff was starting, and has stopped by itself: onoff ON' \
+  'C:\ProgramData\hours\ ended with exit code 3 (the event log has its report).' \
+  'The service hours-onoff is removed.'
+e2e_expect_eq 'the service after uninstall during a start' '' "$(service_field STATE)"
+e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Damaged"
+expect_events Error "$FailedStart"

@@ -1,5 +1,6 @@
 // A stand-in for a program that a batch file runs: it writes its command
-// line as the system gave it, and ends with the exit code in the variable
+// line as the system gave it, and the variable HOURS_SCRIPT when it is set
+// (the name that install.cmd hands PowerShell), and ends with the exit code in the variable
 // NAME_CODE, NAME its file's name without .exe in capitals, a blank as _
 // (HOURS_SERVICE_CODE, POWERSHELL_CODE), or 0 when that is not set. For the
 // tests of install.cmd and uninstall.cmd, which run hours_service.exe and
@@ -13,6 +14,8 @@
 
 int main() {
   std::printf("stand-in: %ls\n", GetCommandLineW());
+  wchar_t script[32768];
+  if (GetEnvironmentVariableW(L"HOURS_SCRIPT", script, 32768) > 0) std::printf("stand-in: HOURS_SCRIPT=%ls\n", script);
   std::fflush(stdout);
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
