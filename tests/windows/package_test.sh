@@ -1,12 +1,14 @@
 # The zip of the Windows build (cpack -G ZIP): its name and its files, the
 # texts with CR LF, programs that need no DLL but the system's and carry a
-# version resource and a manifest; then its programs, unpacked into
-# C:\ProgramData\hours\ as a new user would, run in wine's console: they
+# version resource and a manifest, a README.txt that gives every exit code
+# of every program; then its programs, unpacked into C:\ProgramData\ as the
+# README says (the zip's top folder with them), run in wine's console: they
 # create the pair in C:\TOOLS\START\, count a day, mend it and count the next
 # morning, and leave after each step the very bytes that the Linux build
-# leaves after the same step. Last the README's five-minute set-up: new_data
-# in C:\ProgramData\hours\, install.cmd, a day, uninstall.cmd, the same bytes
-# again.
+# leaves after the same step. Last the README's five-minute set-up, its
+# commands taken from the README as it stands and typed as they are: the
+# folder and new_data, install.cmd, show_data, a day, uninstall.cmd, the same
+# bytes again.
 #
 # Arguments: the Windows build folder, the Linux build folder.
 source "$(dirname "$0")/e2e/service_lib.sh"
@@ -21,12 +23,13 @@ Name="hours-$Version-win64"
 Zip="$E2E_TMP/pkg/$Name.zip"
 [ -f "$Zip" ] || e2e_fail "no $Name.zip: $(ls "$E2E_TMP/pkg")"
 
-# The files, unpacked where the README of the zip says.
-Home="$E2E_C/ProgramData/hours"
-mkdir -p "$Home"
-python3 - "$Zip" "$Home" "$Name" <<'EOF' || e2e_fail "the zip's contents"
+# The files, unpacked where the README of the zip says: into C:\ProgramData\,
+# which then holds the zip's folder.
+Home="$E2E_C/ProgramData/$Name"
+Readme="$E2E_TMP/README.txt"
+python3 - "$Zip" "$E2E_C/ProgramData" "$Name" "$Readme" <<'EOF' || e2e_fail "the zip's contents"
 import sys, zipfile
-zip_path, home, name = sys.argv[1:]
+zip_path, unpacked, name, readme_copy = sys.argv[1:]
 with zipfile.ZipFile(zip_path) as z:
     names = sorted(i.filename for i in z.infolist() if not i.is_dir())
     expected = sorted(name + "/" + f for f in ("LICENSE.txt", "README.txt", "fix_data.exe", "new_data.exe", "onoff.exe",
@@ -41,20 +44,33 @@ with zipfile.ZipFile(zip_path) as z:
         sys.exit("the licence names no copyright")
     readme = z.read(name + "/README.txt")
     # The five-minute set-up, the history, the mending, the removal.
-    for words in (b"C:\\ProgramData\\hours\\new_data.exe C:\\ProgramData\\hours\\", b"Double-click install.cmd",
+    for words in (b"Double-click install.cmd",
                   b"net start hours-onoff", b"Windows Logs > Application",
                   b"wevtutil qe Application /q:\"*[System[Provider[@Name='hours-onoff']]]\" /f:text /rd:true /c:20",
-                  b"C:\\ProgramData\\hours\\fix_data.exe C:\\ProgramData\\hours\\", b"Double-click uninstall.cmd",
+                  b"\\fix_data.exe C:\\ProgramData\\hours\\", b"Double-click uninstall.cmd", b"-x64.msi",
                   b"%ERRORLEVEL%"):
         if words not in readme:
             sys.exit("README.txt does not say %r" % words)
+    # Every exit code of every program, each on a line of its own below its name.
+    codes = readme.decode().replace("\r\n", "\n").split("Exit codes (%ERRORLEVEL% in a batch file)")[1]
+    codes = codes.split("Any other code is a failing file operation")[0]
+    expected = {"onoff": "0 1 2 3 4 6 255", "fix_data": "0 2 6 255", "new_data": "0 2 6 255", "show_data": "0 1 2 3",
+                "hours_service": "0 1 2 3 4 5"}
+    for block in codes.split("\n\n"):
+        head = block.strip().split("\n")[0] if block.strip() else ""
+        program = head.split(" ")[0].rstrip(":")
+        if program in expected:
+            found = " ".join(line.split()[0] for line in block.split("\n")[1:] if line.startswith("  ") and line.split()[0].isdigit())
+            if found != expected.pop(program):
+                sys.exit("README.txt gives the exit codes %s of %s" % (found, program))
+    if expected:
+        sys.exit("README.txt gives no exit codes of %s" % " ".join(expected))
     for script, word in (("install.cmd", b"install"), ("uninstall.cmd", b"uninstall")):
         if b'"%~dp0hours_service.exe" ' + word + b"\r\n" not in z.read(name + "/" + script):
             sys.exit("%s does not run hours_service.exe %s" % (script, word.decode()))
-    for info in z.infolist():
-        if not info.is_dir():
-            with open(home + "/" + info.filename.split("/", 1)[1], "wb") as f:
-                f.write(z.read(info))
+    z.extractall(unpacked)
+    with open(readme_copy, "wb") as f:
+        f.write(readme)
 EOF
 for program in onoff fix_data new_data show_data hours_service; do
   exe="$Home/$program.exe"
@@ -130,30 +146,53 @@ linux_step '2026-01-06 08:02:05' '' onoff ON d/
 same_bytes
 e2e_expect_stty_unchanged
 
-# The README's five-minute set-up, in the folder of the zip: new_data, then
-# install.cmd (its elevation is never asked under wine, where the user is
-# an administrator), a day of the service, then uninstall.cmd; each step
-# the bytes of the Linux build's same step.
+# The README's five-minute set-up as it stands: the commands of its step 2
+# typed as they are (new_data in the console, answered Y where the README
+# says), step 3's double-click on install.cmd in the folder it names (its
+# elevation is never asked under wine, where the user is an administrator)
+# and its first lines as the README shows them, its show_data command, a day
+# of the service, then uninstall.cmd; each step the bytes of the Linux
+# build's same step.
+readme_part() {  # FROM TO: the lines after the one holding FROM, up to the one holding TO
+  tr -d '\r' <"$Readme" | awk -v from="$1" -v to="$2" 'index($0, to) && on { exit } on { print } index($0, from) { on = 1 }'
+}
+mapfile -t Step2 < <(readme_part 'Prompt, "Run as administrator") and type' 'new_data asks' | sed -n 's/^     //p')
+e2e_expect_eq "step 2's commands" 2 "${#Step2[@]}"
+Step3=$(tr -d '\r' <"$Readme" | sed -n 's/^3\. Double-click install\.cmd in \(.*\) \. It asks$/\1/p')
+[ -n "$Step3" ] || e2e_fail "README.txt names no folder of install.cmd in step 3"
+ShowData=$(tr -d '\r' <"$Readme" | tr '\n' ' ' | sed -n 's/.*At any moment, "\([^"]*show_data\.exe\) *\([^"]*\)" shows the record.*/\1 \2/p')
+[ -n "$ShowData" ] || e2e_fail "README.txt gives no show_data command"
 mkdir -p "$E2E_WORK/linux/e"
+Dir="$E2E_C/ProgramData/hours"
 linux_pair() {
-  e2e_expect_file_bytes "$Home/HOURS.DAT" "$(e2e_hex "$E2E_WORK/linux/e/HOURS.DAT")"
-  e2e_expect_file_bytes "$Home/HOURS.BAK" "$(e2e_hex "$E2E_WORK/linux/e/HOURS.BAK")"
+  e2e_expect_file_bytes "$Dir/HOURS.DAT" "$(e2e_hex "$E2E_WORK/linux/e/HOURS.DAT")"
+  e2e_expect_file_bytes "$Dir/HOURS.BAK" "$(e2e_hex "$E2E_WORK/linux/e/HOURS.BAK")"
 }
 at '2026-01-07 08:00:00'
-e2e_start '2026-01-07 08:00:00' new_data 'C:\ProgramData\hours\'
+wine_cmd '2026-01-07 08:00:00' "${Step2[0]}"
+e2e_expect_eq "exit code of \"${Step2[0]}\"" 0 "$E2E_CODE"
+read -r -a typed <<<"${Step2[1]}"
+e2e_program() { printf '%s\n' "$1"; }
+e2e_start '2026-01-07 08:00:00' "${typed[@]}"
 e2e_wait_for 'Do you want to create the file C:\ProgramData\hours\HOURS.DAT ? (Y/N)'
 e2e_type y
 e2e_expect_exit 0
 linux_step '2026-01-07 08:00:00' 'y' new_data e/
 at '2026-01-07 08:00:05'
-win cmd /c 'C:\ProgramData\hours\install.cmd'
+win cmd /c "${Step3}install.cmd"
 e2e_expect_eq 'exit code of install.cmd' 0 "$E2E_CODE"
-expect_output 'The service hours-onoff is installed and running: it has run onoff ON C:\ProgramData\hours\,'
+Shown=$(readme_part 'once, and says so:' 'Nothing else is needed' | sed -n 's/^     //p' | sed '$s/ \.\.\.$//')
+[[ "$(tr -d '\r' <"$E2E_OUT")" == "$Shown"* ]] ||
+  e2e_fail "install.cmd does not begin as README.txt shows: $(cat "$E2E_OUT")"
 await_state RUNNING
 linux_step '2026-01-07 08:00:05' '' onoff ON e/
 linux_pair
+read -r -a typed <<<"$ShowData"
+win "${typed[@]}"
+e2e_expect_eq "exit code of \"$ShowData\"" 0 "$E2E_CODE"
+expect_output 'Status:        running' 'Switched on:   8:00.00 on 1-7-2026'
 at '2026-01-07 17:30:00'
-win cmd /c 'C:\ProgramData\hours\uninstall.cmd'
+win cmd /c "${Step3}uninstall.cmd"
 e2e_expect_eq 'exit code of uninstall.cmd' 0 "$E2E_CODE"
 expect_output 'The service hours-onoff is stopped: the switch-off is recorded.' \
   'The service hours-onoff is removed. The hours stay in C:\ProgramData\hours\ (HOURS.DAT and HOURS.BAK)'
