@@ -134,12 +134,24 @@ void WriteAndClose(const HoursRecord& record, uint16_t writePlace, uint16_t clos
 
 // HOURS.DAT is opened before the lock is taken, so that a folder without
 // one gets no lock file; what is read is read under the lock, and a save
-// that replaced the file meanwhile left the old one whole.
+// that replaced the file meanwhile left the old one whole. Another run's
+// save leaves no HOURS.DAT for a moment, but a HOURS.BAK: that run holds
+// the lock, and once it has it back HOURS.DAT is there again.
 void LoadHoursFile(const Text& DataPath, HoursRecord& Record) {
   Loaded.Known = false;
   if (OpenPairFolder(DataPath) != 0) Fail(InvalidPathLong, 2);
-  if (OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
-  TakeLock();
+  int opened = OpenExistingFile(PairName::Dat);
+  if (opened == FileNotFound) {
+    ClosePair();
+    bool saveUnderWay = OpenPairFolder(DataPath) == 0 && OpenFileForReading(PairName::Bak) == 0;
+    ClosePair();
+    if (!saveUnderWay || OpenPairFolder(DataPath) != 0) Fail(InvalidPathLong, 2);
+    TakeLock();
+    if (OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
+  } else {
+    if (opened != 0) Fail(InvalidPathLong, 2);
+    TakeLock();
+  }
   HoursRecordBytes bytes{};
   int count = 0;
   StopOnError(ReadRecordBytes(bytes, count), PlaceLoadRead);
