@@ -151,7 +151,7 @@ Key ReadKey() {
   BreakIfInterrupted();
   if (Script.Keys.empty()) {
     Script.InputEnded = true;
-    BreakStop();
+    EndOfInputStop();
   }
   Key key = Script.Keys.front();
   Script.Keys.pop_front();

@@ -131,7 +131,10 @@ TEST_F(NewDataRun, CtrlBreakAndEndOfInputWriteNothing) {
     ResetScript();
     QueueKeys(c.Keys);
     EXPECT_EQ(RunScripted(RunNewData, {Folder.DataPath()}), 255) << c.Name;
-    EXPECT_TRUE(Script.Transcript.ends_with("^C\r\n")) << c.Name;
+    // A Ctrl-C shows; the end of the keys, which nobody pressed, does not.
+    bool pressed = c.Keys.ends_with('\x03');
+    EXPECT_EQ(Script.Transcript.ends_with("^C\r\n"), pressed) << c.Name;
+    EXPECT_EQ(Script.Transcript.find("^C") != std::string::npos, pressed) << c.Name;
     EXPECT_FALSE(std::filesystem::exists(Folder / "HOURS.DAT")) << c.Name;
     EXPECT_FALSE(std::filesystem::exists(Folder / "HOURS.BAK")) << c.Name;
   }
