@@ -549,12 +549,19 @@ TEST_F(FixDataRun, ALoadedTotalBeyond32BitsIsShownTrulyAndNotSavedUntilMended) {
   QueueKeys("\r");
   // Break in the third pass: nothing was written.
   EXPECT_EQ(Run(), 255);
+  const std::string reason = "The total working hours cannot be stored: please enter another one.";
+  size_t said = 0;
+  for (size_t at = Script.Transcript.find(reason); at != std::string::npos; at = Script.Transcript.find(reason, at + 1))
+    ++said;
+  EXPECT_EQ(said, 2u);  // once for each Enter
+  EXPECT_EQ(ScreenRow(21), reason);  // and there while the third pass is answered
   EXPECT_EQ(ScreenRow(7), "  total working hours: 1099511627776.0");
   EXPECT_EQ(ScreenRow(18), Over(Prompts[TotalField], "1099511627776.0"));
   EXPECT_EQ(StoredBytes(), RecordBytes(loaded));
 
   ResetScript();
   EXPECT_EQ(RunPasses({{}, OnlyAnswer(TotalField, "+1"), OnlyAnswer(TotalField, "-1099511627000")}), 0);
+  EXPECT_EQ(ScreenRow(21), "");  // gone with the question that followed a total mended
   HoursRecord expected = loaded;
   expected.TotalHours = Real6FromInt(776);
   EXPECT_EQ(StoredBytes(), RecordBytes(expected));
