@@ -60,8 +60,8 @@ def as_nobody(argv):
 
 
 def keep_as_nobody(argv):
-    """A process of the other user that keeps what it took until it is ended;
-    started when it says "kept"."""
+    """A process of the other user that keeps what it took until it is ended
+    (one process, so that its end lets go); started when it says "kept"."""
     p = subprocess.Popen(F.as_nobody(argv), stdout=subprocess.PIPE)
     line = p.stdout.readline()
     if b"kept" not in line:
@@ -99,8 +99,8 @@ def readers_locks(build, work):
     F.write_pair(folder, RUNNING, OFF)
     dat = os.path.join(folder, "HOURS.DAT")
     keepers = [
-        keep_as_nobody(["flock", "-s", folder, "sh", "-c", "echo kept; exec sleep 60"]),
-        keep_as_nobody(["flock", "-s", dat, "sh", "-c", "echo kept; exec sleep 60"]),
+        keep_as_nobody(["sh", "-c", 'exec 9<"$1"; flock -s 9; echo kept; exec sleep 60', "sh", folder]),
+        keep_as_nobody(["sh", "-c", 'exec 9<"$1"; flock -s 9; echo kept; exec sleep 60', "sh", dat]),
         keep_as_nobody([sys.executable, "-c", "import fcntl, sys, time\n"
                         "f = open(sys.argv[1], 'rb')\n"
                         "fcntl.lockf(f, fcntl.LOCK_SH)\n"
