@@ -51,33 +51,11 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the throwaway root ----------------------------------------------------
-# This machine's apt sources, as they are: sources.list in the one-line form,
-# sources.list.d/*.sources in deb822 form; mmdebstrap pastes each file given.
-sources=()
-if [ -f /etc/apt/sources.list ] && grep -Eq '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list; then
-  sources+=(/etc/apt/sources.list)
-fi
-for file in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$file" ] && grep -Eiq '^Types:.*(^|[[:space:]])deb([[:space:]]|$)' "$file" && sources+=("$file")
-done
-[ ${#sources[@]} -gt 0 ] || { echo "SKIP: no apt sources in /etc/apt/sources.list or /etc/apt/sources.list.d/*.sources"; exit 77; }
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$suite" ] || { echo "SKIP: /etc/os-release names no VERSION_CODENAME to build the root of"; exit 77; }
-
-# minbase and only what a boot needs; no recommends.
+# minbase and only what a boot needs.
+. "$(dirname "$0")/debian_root.sh"
 before=$SECONDS
-if ! mmdebstrap --mode=root --variant=minbase --include=systemd,systemd-sysv,dbus \
-       --aptopt='APT::Install-Recommends "false"' "$suite" "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1; then
-  if grep -Eq 'Temporary failure resolving|Could not resolve|Failed to fetch|Unable to connect|Network is unreachable|Could not connect|Connection (timed out|refused)' "$work/mmdebstrap.log"; then
-    tail -5 "$work/mmdebstrap.log"
-    echo "SKIP: mmdebstrap cannot reach the package mirror of ${sources[*]}"
-    exit 77
-  fi
-  cat "$work/mmdebstrap.log" >&2
-  echo "FAIL: mmdebstrap $suite" >&2
-  exit 1
-fi
-echo "mmdebstrap $suite (minbase, systemd, systemd-sysv, dbus): $((SECONDS - before)) s"
+debian_root "$root" "$work/mmdebstrap.log" --include=systemd,systemd-sysv,dbus
+echo "mmdebstrap (minbase, systemd, systemd-sysv, dbus): $((SECONDS - before)) s"
 
 # A neutral host name (the journal excerpt in the README is taken from here),
 # one machine id for every boot, and a persistent journal (Debian's systemd
