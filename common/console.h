@@ -56,9 +56,10 @@ void Delay(int milliseconds);
 // local time is then ahead of UTC.
 void ReadClock(ClockValues& clock);
 // Setting the date keeps the time of day and setting the time keeps the date.
-// The system may refuse (a normal user cannot set the clock); nobody looks.
-void SetDate(uint16_t year, uint16_t month, uint16_t day);
-void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths);
+// False where the clock was not set: the system may refuse (a normal user
+// may not set the clock).
+bool SetDate(uint16_t year, uint16_t month, uint16_t day);
+bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths);
 // Minutes by which local time is ahead of UTC at a moment given in seconds
 // since 1970-01-01 00:00 UTC, as the system's time-zone rules give it.
 int32_t UtcOffsetAt(int64_t utcSeconds);

@@ -312,12 +312,12 @@ void ReadNow(tm& local, long& nanoseconds) {
 }
 
 // Sets the system clock to a local time; a refusal (no permission) is ignored.
-void SetClock(tm& local, long nanoseconds) {
+bool SetClock(tm& local, long nanoseconds) {
   local.tm_isdst = -1;
   time_t seconds = mktime(&local);
-  if (seconds == static_cast<time_t>(-1)) return;
+  if (seconds == static_cast<time_t>(-1)) return false;
   timespec value{seconds, nanoseconds};
-  clock_settime(CLOCK_REALTIME, &value);
+  return clock_settime(CLOCK_REALTIME, &value) == 0;  // EPERM without the right to set it
 }
 
 timespec MonotonicNow() {
@@ -489,26 +489,26 @@ int32_t UtcOffsetAt(int64_t utcSeconds) {
 
 // The system keeps its clock for a date outside 1980 to 2099 or a day beyond
 // its month, and for a time beyond 23:59:59.99, as the programs expect.
-void SetDate(uint16_t year, uint16_t month, uint16_t day) {
-  if (!ClockTakesDate(year, month, day)) return;
+bool SetDate(uint16_t year, uint16_t month, uint16_t day) {
+  if (!ClockTakesDate(year, month, day)) return false;
   tm local{};
   long nanoseconds = 0;
   ReadNow(local, nanoseconds);
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
   local.tm_mday = day;
-  SetClock(local, nanoseconds);
+  return SetClock(local, nanoseconds);
 }
 
-void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
-  if (!ClockTakesTime(hour, minute, second, hundredths)) return;
+bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
+  if (!ClockTakesTime(hour, minute, second, hundredths)) return false;
   tm local{};
   long nanoseconds = 0;
   ReadNow(local, nanoseconds);
   local.tm_hour = hour;
   local.tm_min = minute;
   local.tm_sec = second;
-  SetClock(local, hundredths * 10000000L);
+  return SetClock(local, hundredths * 10000000L);
 }
 
 void BeginSave() {

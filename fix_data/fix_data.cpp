@@ -164,13 +164,11 @@ void ConfirmChanges() {
 
 void RunFixData() {
   FixData = FixDataState{};
-  FixData.DataPath = UpCase(ParamWord(1));
+  FixData.DataPath = ParamWord(1);
   CheckAccess();
   ShowHeader();
+  // The rewrite saves only if HOURS.DAT still holds what was loaded here.
   LoadHoursFile(FixData.DataPath, FixData.Record);
-  // No run waits while a person edits: the rewrite takes the lock again and
-  // saves only if HOURS.DAT still holds what was loaded here.
-  ReleaseHoursLock();
   ShowRecord();
   while (!FixData.Confirmed) {
     EditPass();

@@ -16,7 +16,7 @@
 constexpr char AccessCharacter = static_cast<char>(HOURS_ACCESS_CHARACTER_CODE);
 
 struct FixDataState {
-  Text DataPath;       // the first parameter, upper-cased
+  Text DataPath;       // the first parameter, as given
   HoursRecord Record;  // as loaded, then changed in place by the passes
   Text Answer;         // the access key, each answer line, the confirmation key
   Real6 HoursValue;    // the working-hours answer as a number

@@ -516,11 +516,10 @@ TEST_F(FixDataRun, AShortFileIsTheRunTimeStopAfterTheHeader) {
   EXPECT_EQ(StoredBytes(), shortFile);
 }
 
-TEST_F(FixDataRun, ThePathIsUpperCasedAndOnlyTheFirstWordCounts) {
-  std::string lower = Folder.DataPath();
+TEST_F(FixDataRun, ThePathIsTakenAsGivenAndOnlyTheFirstWordCounts) {
   QueueKeys(std::string(1, WrongKey()));
-  EXPECT_EQ(RunScripted(RunFixData, {lower + "sub-dir/", "second"}), 0);
-  EXPECT_EQ(FixData.DataPath, UpCase(Text(lower + "sub-dir/")));
+  EXPECT_EQ(RunScripted(RunFixData, {Folder.DataPath() + "Sub-Dir/", "second"}), 0);
+  EXPECT_EQ(FixData.DataPath, Text(Folder.DataPath() + "Sub-Dir/"));
 
   // No parameter: HOURS.DAT of the current folder.
   Store(SampleRecord());

@@ -164,7 +164,8 @@ TEST_F(NewDataRun, ACharacterOfSeveralBytesIsOneKey) {
   EXPECT_EQ(ReadFileBytes(Folder / "d" / "HOURS.DAT"), FreshRecord());
   int files = 0;
   for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path)) files += entry.is_regular_file();
-  EXPECT_EQ(files, 2);
+  EXPECT_EQ(files, 3);  // the pair and its lock file
+  EXPECT_TRUE(std::filesystem::exists(Folder / "d" / "HOURS.LCK"));
 }
 
 TEST_F(NewDataRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {

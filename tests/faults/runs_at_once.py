@@ -232,9 +232,8 @@ def command(kind, programs, access):
 def pair_now(folder):
     """The pair as found, or the problems of the folder."""
     problems = []
-    names = sorted(os.listdir(folder))
-    if names != PAIR_NAMES:
-        problems.append("the folder holds %s" % names)
+    if F.other_files(folder):
+        problems.append("the folder holds %s" % sorted(os.listdir(folder)))
     contents = []
     for name in PAIR_NAMES:
         path = os.path.join(folder, name)

@@ -36,7 +36,7 @@ fresh_pair() {  # DAT BAK
 expect_pair() {  # WHAT DAT BAK
   e2e_expect_eq "$1: HOURS.DAT" "$2" "$(e2e_hex "$E2E_WORK/d/HOURS.DAT")"
   e2e_expect_eq "$1: HOURS.BAK" "$3" "$(e2e_hex "$E2E_WORK/d/HOURS.BAK")"
-  e2e_expect_eq "$1: the files" 'HOURS.BAK HOURS.DAT' "$(cd "$E2E_WORK/d" && echo *)"
+  e2e_expect_eq "$1: the files" 'HOURS.BAK HOURS.DAT HOURS.LCK' "$(cd "$E2E_WORK/d" && echo *)"
 }
 
 # A signal in the save, keys from a pipe:
