@@ -67,6 +67,7 @@ sort >"$work/expected" <<'EOF'
 ./usr/lib/systemd/user/hours-onoff.service
 ./usr/share/doc/hours/changelog.gz
 ./usr/share/doc/hours/copyright
+./usr/share/hours/hours.rules.yml
 ./usr/share/man/man1/fix_data.1.gz
 ./usr/share/man/man1/new_data.1.gz
 ./usr/share/man/man1/onoff.1.gz
