@@ -36,9 +36,11 @@
 // or a file, byte 3 is Ctrl-C when it is read as a key. A terminal that
 // refuses the modes is read as it is, a line feed being Enter.
 //
-// Signals: SIGTERM, SIGHUP, SIGQUIT and the crashes restore the terminal and
-// then end the program by the signal's own action; during a save they wait
-// until the save is over. SIGTSTP restores the terminal and stops; at SIGCONT
+// Signals: those sent to end the program (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGALRM, SIGPWR, the real-time ones and every other whose default ends it)
+// and the crashes restore the terminal and then end the program by the
+// signal's own action; during a save the sent ones wait until the save is
+// over. SIGTSTP restores the terminal and stops; at SIGCONT
 // in the foreground the modes come back. SIGXFSZ and SIGPIPE are ignored, so
 // that a file-size limit is a write error (run-time stop 101) and a closed
 // log pipe loses output but not the run.
@@ -182,11 +184,24 @@ void HandleUnlessIgnored(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+// The signals that another process sends and whose default ends the
+// program: each restores the terminal first, and a save holds it back.
+// (SIGINT has its own handler; the crashes come from the program itself and
+// cannot wait.)
+sigset_t EndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                SIGXCPU, SIGSTKFLT})
+    sigaddset(&ending, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
+  return ending;
+}
+
 // The signals that end or stop the program, which a save holds back.
 sigset_t SaveHeldSignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, s);
+  sigset_t held = EndingSignals();
+  sigaddset(&held, SIGTSTP);
   return held;
 }
 
@@ -342,8 +357,10 @@ void StartConsole(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // output to a closed pipe is lost, the run goes on
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of killing the run
   HandleUnlessIgnored(SIGINT, NoteInterrupt);
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-    HandleUnlessIgnored(s, RestoreAndDie);
+  sigset_t ending = EndingSignals();
+  for (int s = 1; s <= SIGRTMAX; ++s)
+    if (sigismember(&ending, s) == 1) HandleUnlessIgnored(s, RestoreAndDie);
+  for (int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) HandleUnlessIgnored(s, RestoreAndDie);
   HandleUnlessIgnored(SIGTSTP, SuspendOnStop);
   HandleUnlessIgnored(SIGCONT, ResumeOnContinue);
   sigset_t interrupt;
