@@ -98,6 +98,16 @@ for program in onoff fix_data new_data show_data; do
   readelf -S "$bin/$program" | grep -q '\.symtab' && fail "$program is not stripped" || true
   needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
   grep -Eq 'libstdc\+\+|libgcc_s' <<<"$needed" && fail "$program loads the C++ run-time: $needed"
+  # What the loader maps, needs of needs included (ldd lists them without
+  # running the program; under unshare -r all the same).
+  mapped=$(unshare -r ldd "$bin/$program" 2>&1 | awk '{ print $1 }' | tr '\n' ' ')
+  if grep -Eq 'libstdc\+\+|libgcc_s' <<<"$mapped"; then
+    fail "$program maps the C++ run-time at its start: $mapped"
+  elif ! grep -q 'libc\.so' <<<"$mapped"; then
+    fail "ldd lists no libc for $program: $mapped"
+  else
+    pass "$program maps no C++ run-time: $mapped"
+  fi
 done
 unit="$root/usr/lib/systemd/system/hours-onoff.service"
 for line in 'Type=oneshot' 'RemainAfterExit=yes' 'ExecStart=/usr/bin/onoff ON /var/lib/hours/' \
