@@ -249,7 +249,8 @@ fi
 rm "$hours/HOURS.DAT"
 mv "$hours/HOURS.BAK" "$hours/hours.bak"
 in_root '2026-01-05 11:00:00' -i "$deb"
-[ $rc -eq 0 ] && [ "$(ls "$hours")" = hours.bak ] && cmp -s "$work/installed.dat" "$hours/hours.bak" && enabled &&
+# (HOURS.LCK, the lock file the first pair's runs made, stays beside it.)
+[ $rc -eq 0 ] && [ "$(ls "$hours" | grep -vx HOURS.LCK)" = hours.bak ] && cmp -s "$work/installed.dat" "$hours/hours.bak" && enabled &&
   pass "an installation beside a lone hours.bak creates nothing" || fail "beside hours.bak (exit status $rc): $out $(ls "$hours")"
 in_root '2026-01-05 12:00:00' --purge hours
 [ $rc -eq 0 ] || fail "second purge (exit status $rc): $out"
