@@ -4,7 +4,8 @@
 #
 #   ./setup.sh run    installs what the build needs, builds the programs
 #                     (build-programs/), and runs the everyday job in ~/hours/:
-#                     new_data (answer Y), onoff ON, onoff OFF
+#                     new_data (answer Y; not when a pair is there already),
+#                     onoff ON, onoff OFF
 #   ./setup.sh test   installs what the tests need, builds and runs every
 #                     test: the default, sanitize, fuzz and windows presets
 #
@@ -50,7 +51,12 @@ case "${1:-}" in
     step cmake --preset programs
     step cmake --build --preset programs
     step mkdir -p "$HOME/hours"
-    step build-programs/new_data/new_data "$HOME/hours/"
+    # A pair there already holds hours: it is counted on, never made afresh.
+    if [ -e "$HOME/hours/HOURS.DAT" ]; then
+      say "$HOME/hours/ holds a pair already: counting on from it"
+    else
+      step build-programs/new_data/new_data "$HOME/hours/"
+    fi
     step build-programs/onoff/onoff ON "$HOME/hours/"
     step build-programs/onoff/onoff OFF "$HOME/hours/"
     ;;
