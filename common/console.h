@@ -13,8 +13,8 @@
 //
 // Ctrl-C is Ctrl-Break: at a key read, a line read, an output or a pause it
 // empties the keyboard, writes "^C" and a line end and ends the program with
-// code 255. End of input at a key or line read ends the program the same
-// way. A program reads only the keys it asks for: what it did not read is
+// code 255. End of input at a key or line read ends the program with code
+// 255 too, with a line end but without the "^C" (nobody pressed a key). A program reads only the keys it asks for: what it did not read is
 // left for whatever reads the input next.
 
 #include <cstdint>
@@ -100,5 +100,7 @@ int32_t LocalUtcOffset(int32_t year, int32_t month, int32_t day, int32_t hour, i
 // cursor stands; the exit code is the error number. place tells the step that failed.
 [[noreturn]] void RuntimeStop(int errorNumber, uint16_t place);
 
-// The end by Ctrl-Break (or end of input): "^C", line end, exit code 255.
+// The end by Ctrl-Break: "^C", line end, exit code 255.
 [[noreturn]] void BreakStop();
+// The end of input where a key is needed: line end, exit code 255.
+[[noreturn]] void EndOfInputStop();

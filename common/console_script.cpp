@@ -151,7 +151,7 @@ Key ReadKey() {
   BreakIfInterrupted();
   if (Script.Keys.empty()) {
     Script.InputEnded = true;
-    BreakStop();
+    EndOfInputStop();
   }
   Key key = Script.Keys.front();
   Script.Keys.pop_front();
@@ -169,6 +169,7 @@ void Delay(int milliseconds) {
   RefuseWhileLocked("a pause");
   BreakIfInterrupted();
   Script.Delays.push_back(milliseconds);
+  if (Script.DuringDelay) Script.DuringDelay();
 }
 
 int32_t UtcOffsetAt(int64_t utcSeconds) {

@@ -7,6 +7,7 @@
 // the lock of the pair throws (std::logic_error), which fails the test.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ struct ScriptState {
   std::vector<ClockValues> TimeSets;  // Hour, Minute, Second, Hundredths of every SetTime
   bool ClockSetsRefused = false;    // the system refuses to set its clock, as for a normal user
   std::vector<int> Delays;
+  std::function<void()> DuringDelay;  // what the world does while the run pauses
   int KeyWaits = 0;                 // key reads, each after an output flush
   bool InputEnded = false;          // a read found no key left: the run ended as at Ctrl-Break
   bool InterruptAtSave = false;     // a Ctrl-Break comes in just as a save begins

@@ -276,6 +276,11 @@ bool InterruptWaiting() {
   BreakStop();
 }
 
+[[noreturn]] void InputEndedStop() {
+  Terminal.Stopping = true;
+  EndOfInputStop();
+}
+
 enum class Pump { Byte, Nothing, Interrupted, Ended };
 
 Pump EndInput() {
@@ -419,7 +424,7 @@ Key ReadKey() {
       if (key.IsCtrlC() && !Terminal.BreaksHeld) Break();
       return key;
     }
-    if (Terminal.InputEnded) Break();
+    if (Terminal.InputEnded) InputEndedStop();
     // Inside a sequence the next byte comes at once or not at all.
     bool inSequence = KeyDecoderPending(Terminal.Decoder);
     Pump got = PumpInput(inSequence ? KeyEscapeWaitMs : -1);

@@ -212,6 +212,11 @@ bool InterruptWaiting() {
   BreakStop();
 }
 
+[[noreturn]] void InputEndedStop() {
+  Console.Stopping = true;
+  EndOfInputStop();
+}
+
 void EndInput() {
   PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
   Console.InputEnded = true;
@@ -438,7 +443,7 @@ Key ReadKey() {
       if (key.IsCtrlC() && !Console.BreaksHeld) Break();
       return key;
     }
-    if (Console.InputEnded) Break();
+    if (Console.InputEnded) InputEndedStop();
     if (Console.In == InputKind::Console) {
       PumpConsole();
     } else if (Console.In == InputKind::Pipe) {

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "console_script.h"
@@ -674,6 +675,23 @@ TEST_F(HoursFileTest, ALockKeptByAnotherRunIsWaitedFor10SecondsThenTold) {
     EXPECT_EQ(Content(Dat()), "cur");
     EXPECT_EQ(Content(Bak()), "old");
   }
+}
+
+TEST_F(HoursFileTest, ALoadInTheMidstOfAnotherRunsSaveWaitsForItsNewHoursDat) {
+  // Another run has renamed HOURS.DAT to HOURS.BAK and not yet made the new one.
+  WriteRecordFile(Bak(), CurRecord);
+  auto other = std::make_unique<OtherRunsLock>(Folder / "HOURS.LCK");
+  ResetScript();
+  Script.DuringDelay = [&] {
+    if (Script.Delays.size() < 5) return;
+    WriteRecordFile(Dat(), NewRecord);
+    other.reset();
+  };
+  PathUnderTest = Text(Folder.DataPath());
+  EXPECT_EQ(RunScripted(Load), 0);
+  EXPECT_EQ(Script.Transcript, "");
+  EXPECT_EQ(Script.Delays, std::vector<int>(5, 20));
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
 }
 
 TEST_F(HoursFileTest, ASaveAfterAnotherRunsSaveWritesNothing) {

@@ -21,6 +21,7 @@ struct FixDataState {
   Text Answer;         // the access key, each answer line, the confirmation key
   Real6 HoursValue;    // the working-hours answer as a number
   bool Confirmed = false;  // Enter at the question: the pass loop ends
+  bool TotalRefused = false;  // Enter came with a total that cannot be stored: said below the question
 };
 
 extern FixDataState FixData;

@@ -228,7 +228,7 @@ TEST_F(OnoffRun, NoKeyboardAtTheClockQuestionEndsWith255AndWritesNothing) {
   EXPECT_TRUE(Script.Delays.empty());
   EXPECT_EQ(Dat(), RecordBytes(later));
   EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
-  const std::string end = "Please enter \"Y\" or \"N\" : ^C\r\n";
+  const std::string end = "Please enter \"Y\" or \"N\" : \r\n";  // nobody pressed Ctrl-C
   EXPECT_EQ(Script.Transcript.substr(Script.Transcript.size() - end.size()), end);
 }
 

@@ -242,7 +242,9 @@ def check_case(scenario, work, case):
         # A folder that may not be listed (EACCES at its opening for the
         # list) has no other names to look at.
         # A folder that cannot be rewound for its list is opened again for it.
-        harmless = (name in ("newfstatat", "lseek", "getdents64") and what == "ENOENT") or name == "lseek" or (
+        # A HOURS.DAT not found beside a HOURS.BAK may be another run's save
+        # under way: it is looked for again under the lock.
+        harmless = (what == "ENOENT" and "HOURS.DAT" in line) or (name in ("newfstatat", "lseek", "getdents64") and what == "ENOENT") or name == "lseek" or (
             LISTING_OPEN.match(line) and what in ("EACCES", "ENOENT")) or (
             name == "close" and re.match(r"close\(\d+<ROOT(/d)?>\)", line) is not None) or name == "flock" or (
             "HOURS.LCK" in line)

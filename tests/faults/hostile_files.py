@@ -160,8 +160,8 @@ def check_onoff(build, word, content, work, name):
         if F.Result(code, out, b"").stop_number() != 100:
             problems.append("no run-time stop 100: %r" % out[-200:])
     elif code == 255:
-        if not out.endswith(b"^C\r\n"):
-            problems.append("end of input not told as Ctrl-Break: %r" % out[-200:])
+        if b"^C" in out or not out.endswith(b"\r\n"):
+            problems.append("end of input not told with a line end alone: %r" % out[-200:])
     if saves:
         # SaveWithBackup: the whole old file is HOURS.BAK, the record alone HOURS.DAT.
         if bak != content:
