@@ -3,7 +3,8 @@
 # never answers would hold one) is ended after 30 s, and meanwhile the
 # service tells the service manager it is still at work: START_PENDING at
 # the start, STOP_PENDING at a stop, with a checkpoint that grows every
-# second and a wait hint of 5 s. The pair is as it was; the stand-in is gone.
+# second and a wait hint of 5 s. The pair is as it was; the stand-in is gone;
+# the service's event is an Error that says the run was ended.
 # The start and the stop wait out their limits at once, each in a prefix of
 # its own: some 35 s.
 source "$(dirname "$0")/service_lib.sh"
@@ -73,6 +74,7 @@ start_case() {
   await_stopped_with 1460 0
   expect_stand_in_gone
   e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Pair"
+  expect_events Error 'At the start of the service, onoff ON C:\ProgramData\hours\ did not end within 30 s and was ended...'
 }
 
 # The stop: installed with the real onoff, stopped with the stalled one.
@@ -82,6 +84,7 @@ stop_case() {
   win 'C:\ProgramData\hours\hours_service.exe' install
   e2e_expect_eq 'exit code of install' 0 "$E2E_CODE"
   await_state RUNNING
+  expect_events Information 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0...'
   cp "$Stalled" "$Dir/onoff.exe"
   Start=$(date +%s)
   win net stop hours-onoff
@@ -94,6 +97,7 @@ stop_case() {
   expect_growing "$Checkpoints"
   expect_stand_in_gone
   e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Pair"
+  expect_events Error 'At the stop of the service, onoff OFF C:\ProgramData\hours\ did not end within 30 s and was ended...'
 }
 
 # At once: the start in the script's prefix, the stop in the second one,
@@ -101,7 +105,7 @@ stop_case() {
 (start_case) &
 First=$!
 (E2E_TMP="$E2E_TMP/second" E2E_PREFIX="$Second" E2E_C="$Second/drive_c"
- Clock="$E2E_TMP/clock"
+ Clock="$E2E_TMP/clock" WineLog="$E2E_TMP/wine.log" EventsSeen=0
  boot
  stop_case) &
 Stop=$!
