@@ -33,13 +33,13 @@
 // wait is bounded (install_windows.cpp).
 //
 // Exit codes: 0 done; 1 unknown words, or `run` not started by the service
-// manager; 2 a data folder the service cannot use, or one where configure
-// cannot create the pair; 3 the system refused (its error number is
-// shown), the service exists already, onoff.exe is missing, or a start or
-// a stop under way did not end in time; 4 installed, but the first onoff
-// ON failed and the service stopped; 5 not an administrator (install.cmd
-// and uninstall.cmd then ask for the rights). configure ends with the
-// run-time stop's number, as new_data does, when writing the pair fails.
+// manager; 2 a data folder the service cannot use; 3 the system refused
+// (its error number is shown), the service exists already (install) or is
+// not installed (configure), onoff.exe is missing, or a start or a stop
+// under way did not end in time; 4 installed, but the first onoff ON
+// failed and the service stopped; 5 not an administrator (install.cmd and
+// uninstall.cmd then ask for the rights). configure ends with the run-time
+// stop's number, as new_data does, when writing the pair fails.
 
 #include <windows.h>
 
