@@ -397,8 +397,6 @@ void WriteText(std::string_view text) {
   }
 }
 
-void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
-
 // Write errors are ignored: output must never stop a save.
 void FlushOutput() {
   int done = 0;

@@ -422,8 +422,6 @@ void WriteText(std::string_view text) {
   }
 }
 
-void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
-
 void FlushOutput() {
   if (Console.OutputLength == 0) return;
   if (Console.OutputIsConsole)
