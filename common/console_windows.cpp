@@ -57,6 +57,7 @@
 #include "calendar.h"
 #include "characters.h"
 #include "console.h"
+#include "console_system.h"
 #include "key_decoder.h"
 #include "pc_glyphs.h"
 #include "screen.h"
@@ -122,6 +123,8 @@ void FlushAtExit() {
   RestoreConsole();
 }
 
+}  // namespace
+
 // Sets the console up for single keys, once, when the first key is needed.
 void PrepareKeyboard() {
   if (Console.KeyboardPrepared) return;
@@ -132,6 +135,8 @@ void PrepareKeyboard() {
   InterlockedExchange(&InputModeSet, 1);  // the flag first: a restore in between does no harm
   if (!SetConsoleMode(Console.InputHandle, raw)) InterlockedExchange(&InputModeSet, 0);
 }
+
+namespace {
 
 // --- output ---
 
@@ -202,6 +207,8 @@ bool CtrlCWaiting() {
   return false;
 }
 
+}  // namespace
+
 bool InterruptWaiting() {
   if (Console.BreaksHeld) return false;
   return InterruptSeen || CtrlCWaiting();
@@ -216,6 +223,8 @@ bool InterruptWaiting() {
   Console.Stopping = true;
   EndOfInputStop();
 }
+
+namespace {
 
 void EndInput() {
   PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
@@ -431,27 +440,20 @@ void FlushOutput() {
   Console.OutputLength = 0;
 }
 
-Key ReadKey() {
-  FlushOutput();
-  PrepareKeyboard();
-  for (;;) {
-    if (InterruptWaiting()) Break();
-    if (Console.Queue.Count > 0) {
-      Key key = PopKey(Console.Queue);
-      if (key.IsCtrlC() && !Console.BreaksHeld) Break();
-      return key;
-    }
-    if (Console.InputEnded) InputEndedStop();
-    if (Console.In == InputKind::Console) {
-      PumpConsole();
-    } else if (Console.In == InputKind::Pipe) {
-      // Inside a sequence the next byte comes at once or not at all.
-      bool inSequence = KeyDecoderPending(Console.Decoder);
-      if (!PumpPipe(inSequence ? KeyEscapeWaitMs : -1) && inSequence && !InterruptWaiting())
-        PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
-    } else {
-      ReadOneByte();
-    }
+KeyQueue& KeysNotRead() { return Console.Queue; }
+bool BreaksHeld() { return Console.BreaksHeld; }
+bool InputEnded() { return Console.InputEnded; }
+
+void AwaitKeys() {
+  if (Console.In == InputKind::Console) {
+    PumpConsole();
+  } else if (Console.In == InputKind::Pipe) {
+    // Inside a sequence the next byte comes at once or not at all.
+    bool inSequence = KeyDecoderPending(Console.Decoder);
+    if (!PumpPipe(inSequence ? KeyEscapeWaitMs : -1) && inSequence && !InterruptWaiting())
+      PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
+  } else {
+    ReadOneByte();
   }
 }
 
