@@ -1,5 +1,5 @@
 #pragma once
-// What the two system forms of the console (console_terminal.cpp,
+// What the two system forms of the console (console_posix.cpp,
 // console_windows.cpp) give the key read they share (console_system.cpp):
 // each form keeps its own state and its own way of waiting for input.
 

@@ -1,6 +1,6 @@
 // The console form on Windows: output to standard output, keys from standard
 // input, the system clock, the words of the command line. The behaviour is
-// that of console_terminal.cpp; only the calls differ.
+// that of console_posix.cpp; only the calls differ.
 //
 // Console calls, only when standard output is a console (a file or a pipe
 // gets the text alone, the very bytes the Linux build writes):

@@ -81,7 +81,7 @@ namespace {
 
 // --- the error numbers ---
 
-TEST(DosErrorNumber, MapsEachErrnoByOneTable) {
+TEST(StopNumberForErrno, MapsEachErrnoByOneTable) {
   struct Case {
     int Errno, Number;
   };
@@ -91,7 +91,7 @@ TEST(DosErrorNumber, MapsEachErrnoByOneTable) {
       {EFBIG, 101},  {EROFS, 150},   {EIO, 152},        {ENXIO, 152},  {ENOMEDIUM, 152},
       {EINVAL, 162}, {EXDEV, 162},   {EBADF, 162},      {ENOMEM, 162}, {0, 162},
   };
-  for (const Case& c : cases) EXPECT_EQ(DosErrorNumber(c.Errno), c.Number) << std::strerror(c.Errno);
+  for (const Case& c : cases) EXPECT_EQ(StopNumberForErrno(c.Errno), c.Number) << std::strerror(c.Errno);
 }
 
 // --- the faults that only the POSIX calls meet, in the shared tables ---
