@@ -18,7 +18,7 @@ cd "$(dirname "$0")"
 build_needs=(cmake make g++)
 # libclang-rt-N-dev, the fuzzers' run-time, goes with clang's version N and
 # is added once clang is there.
-test_needs=(clang libgtest-dev libgmock-dev libbenchmark-dev tmux faketime strace util-linux python3 tzdata
+test_needs=(clang clang-format-14 libgtest-dev libgmock-dev libbenchmark-dev tmux faketime strace util-linux python3 tzdata
             dpkg-dev binutils groff-base man-db mandoc lintian systemd mmdebstrap systemd-container
             prometheus prometheus-node-exporter qemu-system-x86 e2fsprogs
             g++-mingw-w64-x86-64-posix wine wine64 wixl)

@@ -1,7 +1,7 @@
 #pragma once
 // The screen, keyboard, clock, parameter and exit services that every program
 // calls and nothing else. One form is linked, chosen at link time: the
-// system's (console_terminal.cpp on Linux, console_windows.cpp on Windows)
+// system's (console_posix.cpp on Linux, console_windows.cpp on Windows)
 // for the real programs, console_script.cpp for tests.
 //
 // Output follows an 80-column cursor model whatever the terminal's width:

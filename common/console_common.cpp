@@ -6,12 +6,15 @@
 #include "calendar.h"
 #include "console.h"
 #include "line_editor.h"
+#include "number_texts.h"
 
 void WriteInteger(int64_t value) {
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-  WriteText(digits);
+  Text digits;
+  AppendDecimal(digits, value);
+  WriteText(digits.View());
 }
+
+void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 
 void WriteLineEnd() { WriteText("\r\n"); }
 

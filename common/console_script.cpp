@@ -141,8 +141,6 @@ void WriteText(std::string_view text) {
   }
 }
 
-void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
-
 void FlushOutput() {}
 
 Key ReadKey() {

@@ -1,6 +1,6 @@
 // The console form on Windows: output to standard output, keys from standard
 // input, the system clock, the words of the command line. The behaviour is
-// that of console_terminal.cpp; only the calls differ.
+// that of console_posix.cpp; only the calls differ.
 //
 // Console calls, only when standard output is a console (a file or a pipe
 // gets the text alone, the very bytes the Linux build writes):
@@ -57,6 +57,7 @@
 #include "calendar.h"
 #include "characters.h"
 #include "console.h"
+#include "console_system.h"
 #include "key_decoder.h"
 #include "pc_glyphs.h"
 #include "screen.h"
@@ -122,6 +123,8 @@ void FlushAtExit() {
   RestoreConsole();
 }
 
+}  // namespace
+
 // Sets the console up for single keys, once, when the first key is needed.
 void PrepareKeyboard() {
   if (Console.KeyboardPrepared) return;
@@ -132,6 +135,8 @@ void PrepareKeyboard() {
   InterlockedExchange(&InputModeSet, 1);  // the flag first: a restore in between does no harm
   if (!SetConsoleMode(Console.InputHandle, raw)) InterlockedExchange(&InputModeSet, 0);
 }
+
+namespace {
 
 // --- output ---
 
@@ -202,6 +207,8 @@ bool CtrlCWaiting() {
   return false;
 }
 
+}  // namespace
+
 bool InterruptWaiting() {
   if (Console.BreaksHeld) return false;
   return InterruptSeen || CtrlCWaiting();
@@ -216,6 +223,8 @@ bool InterruptWaiting() {
   Console.Stopping = true;
   EndOfInputStop();
 }
+
+namespace {
 
 void EndInput() {
   PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
@@ -422,8 +431,6 @@ void WriteText(std::string_view text) {
   }
 }
 
-void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
-
 void FlushOutput() {
   if (Console.OutputLength == 0) return;
   if (Console.OutputIsConsole)
@@ -433,27 +440,20 @@ void FlushOutput() {
   Console.OutputLength = 0;
 }
 
-Key ReadKey() {
-  FlushOutput();
-  PrepareKeyboard();
-  for (;;) {
-    if (InterruptWaiting()) Break();
-    if (Console.Queue.Count > 0) {
-      Key key = PopKey(Console.Queue);
-      if (key.IsCtrlC() && !Console.BreaksHeld) Break();
-      return key;
-    }
-    if (Console.InputEnded) InputEndedStop();
-    if (Console.In == InputKind::Console) {
-      PumpConsole();
-    } else if (Console.In == InputKind::Pipe) {
-      // Inside a sequence the next byte comes at once or not at all.
-      bool inSequence = KeyDecoderPending(Console.Decoder);
-      if (!PumpPipe(inSequence ? KeyEscapeWaitMs : -1) && inSequence && !InterruptWaiting())
-        PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
-    } else {
-      ReadOneByte();
-    }
+KeyQueue& KeysNotRead() { return Console.Queue; }
+bool BreaksHeld() { return Console.BreaksHeld; }
+bool InputEnded() { return Console.InputEnded; }
+
+void AwaitKeys() {
+  if (Console.In == InputKind::Console) {
+    PumpConsole();
+  } else if (Console.In == InputKind::Pipe) {
+    // Inside a sequence the next byte comes at once or not at all.
+    bool inSequence = KeyDecoderPending(Console.Decoder);
+    if (!PumpPipe(inSequence ? KeyEscapeWaitMs : -1) && inSequence && !InterruptWaiting())
+      PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
+  } else {
+    ReadOneByte();
   }
 }
 

@@ -1,23 +1,12 @@
 // The four operations on the hours file pair, on real files in a fresh
-// folder per test, through the scripted console so that an exit becomes a code.
-// Faults are made real: missing and read-only files, directories in the way,
-// files where a directory belongs, and limits on descriptors and file size.
+// folder per test, through the scripted console so that an exit becomes a
+// code: the cases that hold on every platform. Each platform's test of its
+// file calls (pair_files_posix_test.cpp, pair_files_windows_test.cpp) adds
+// the faults only it can make to the same tables.
 
 #include "hours_file.h"
-#include "pair_files.h"
-#include "pair_files_posix.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <gtest/gtest.h>
 
 #include "console_script.h"
@@ -27,109 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// What a path holds, in the words of the tables: "none", "dir", "old",
-// "cur", "new", "cur+old" for those 40 bytes, otherwise "N bytes".
-std::string Content(const fs::path& path) {
-  std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
-  if (!fs::exists(status)) return "none";
-  if (fs::is_directory(status)) return "dir";
-  if (fs::is_symlink(status)) return "link";
-  Bytes bytes = *ReadFileBytes(path);
-  Bytes old = RecordBytes(OldRecord), cur = RecordBytes(CurRecord), neu = RecordBytes(NewRecord);
-  Bytes curOld = cur;
-  curOld.insert(curOld.end(), old.begin(), old.end());
-  if (bytes == old) return "old";
-  if (bytes == cur) return "cur";
-  if (bytes == neu) return "new";
-  if (bytes == curOld) return "cur+old";
-  return std::to_string(bytes.size()) + " bytes";
-}
-
-void WriteRecordFile(const fs::path& path, const HoursRecord& record) { WriteFileBytes(path, RecordBytes(record)); }
-
-
-// Limits that hold only for the length of one run.
-struct RunLimits {
-  int FreeDescriptors = -1;  // how many more descriptors may be opened; -1: no limit set
-  long FileSize = -1;        // the largest file a write may make; -1: no limit set
-};
-
-int OpenDescriptorCount() {
-  int n = 0;
-  for (auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++n;
-  }
-  return n;
-}
-
-struct HoursFileTest : ::testing::Test {
-  TempFolder Folder;
-  int DescriptorsBefore = 0;
-
-  void SetUp() override {
-    ResetScript();
-    std::signal(SIGXFSZ, SIG_IGN);  // a write past the size limit fails with EFBIG instead
-    DescriptorsBefore = OpenDescriptorCount();
-  }
-  void TearDown() override {
-    // No operation leaves a descriptor open or the lock held, also when a
-    // stop ended it.
-    EXPECT_FALSE(PairLocked());
-    EXPECT_EQ(OpenDescriptorCount(), DescriptorsBefore);
-  }
-
-  fs::path Dat() const { return Folder / "HOURS.DAT"; }
-  fs::path Bak() const { return Folder / "HOURS.BAK"; }
-
-  // The usual pair: HOURS.DAT holding "cur", HOURS.BAK holding "old".
-  void NormalPair() {
-    WriteRecordFile(Dat(), CurRecord);
-    WriteRecordFile(Bak(), OldRecord);
-  }
-
-  int Run(void (*operation)(), const std::string& dataPath, RunLimits limits = {}) {
-    ResetScript();
-    PathUnderTest = Text(dataPath);
-    if (operation != Load) RecordUnderTest = NewRecord;
-    rlimit savedFiles{}, savedSize{};
-    getrlimit(RLIMIT_NOFILE, &savedFiles);
-    getrlimit(RLIMIT_FSIZE, &savedSize);
-    if (limits.FreeDescriptors >= 0) {
-      int lowest = dup(0);  // the lowest free descriptor number
-      close(lowest);
-      rlimit l = savedFiles;
-      l.rlim_cur = static_cast<rlim_t>(lowest + limits.FreeDescriptors);
-      EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &l), 0);
-    }
-    if (limits.FileSize >= 0) {
-      rlimit l = savedSize;
-      l.rlim_cur = static_cast<rlim_t>(limits.FileSize);
-      EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
-    }
-    int code = RunScripted(operation);
-    setrlimit(RLIMIT_NOFILE, &savedFiles);
-    setrlimit(RLIMIT_FSIZE, &savedSize);
-    return code;
-  }
-};
-
-// --- the error numbers ---
-
-TEST(DosErrorNumber, MapsEachErrnoByOneTable) {
-  struct Case {
-    int Errno, Number;
-  };
-  const Case cases[] = {
-      {ENOENT, 2},   {ENOTDIR, 3},   {ENAMETOOLONG, 3}, {ELOOP, 3},    {EMFILE, 4},  {ENFILE, 4},
-      {EACCES, 5},   {EPERM, 5},     {EISDIR, 5},       {EEXIST, 5},   {ENOSPC, 101}, {EDQUOT, 101},
-      {EFBIG, 101},  {EROFS, 150},   {EIO, 152},        {ENXIO, 152},  {ENOMEDIUM, 152},
-      {EINVAL, 162}, {EXDEV, 162},   {EBADF, 162},      {ENOMEM, 162}, {0, 162},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DosErrorNumber(c.Errno), c.Number) << std::strerror(c.Errno);
-}
 
 // --- LoadHoursFile ---
 
@@ -164,22 +50,16 @@ TEST_F(HoursFileTest, LoadReadsTheFirstTwentyBytes) {
 }
 
 TEST_F(HoursFileTest, LoadThatCannotOpenEndsWithTheInvalidPathText) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;
-    std::string Sub;  // appended to the folder's DataPath
-    RunLimits Limits;
-  };
-  const Case cases[] = {
+  const CannotLoad cases[] = {
       {"no HOURS.DAT", [](const TempFolder&) {}, "", {}},
       {"no such directory", [](const TempFolder&) {}, "missing/", {}},
-      {"a file where the directory belongs",
-       [](const TempFolder& f) { WriteRecordFile(f / "plain", CurRecord); }, "plain/", {}},
+      {"a file where the directory belongs", [](const TempFolder& f) { WriteRecordFile(f / "plain", CurRecord); },
+       "plain/", {}},
       {"a directory where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, "", {}},
-      {"read-only HOURS.DAT, root included",
+      {"read-only HOURS.DAT, for the administrator too",
        [](const TempFolder& f) {
          WriteRecordFile(f / "HOURS.DAT", CurRecord);
-         chmod((f / "HOURS.DAT").c_str(), 0444);
+         MakeReadOnly(f / "HOURS.DAT");
        },
        "", {}},
       {"a NUL in the path", [](const TempFolder&) {}, std::string("\0/", 2), {}},
@@ -189,21 +69,8 @@ TEST_F(HoursFileTest, LoadThatCannotOpenEndsWithTheInvalidPathText) {
          WriteRecordFile(f / "TOOLS" / "HOURS.DAT", CurRecord);
        },
        "TOOLS", {}},
-      {"too many open files",
-       [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); }, "", {1, -1}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    TempFolder folder;
-    c.Make(folder);
-    std::string before = Content(folder / "HOURS.DAT");
-    EXPECT_EQ(Run(Load, folder.DataPath() + c.Sub, c.Limits), 2);
-    EXPECT_EQ(Script.Transcript, LongInvalidPath);
-    EXPECT_EQ(PrintableTranscript(),
-              "\r\n<7> Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )<7>\r\n");
-    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
-    EXPECT_EQ(Content(folder / "HOURS.DAT"), before);
-  }
+  for (const CannotLoad& c : cases) Check(c);
 }
 
 TEST_F(HoursFileTest, LoadWithoutFinalSeparatorReadsThePathJoinedToTheName) {
@@ -245,62 +112,13 @@ TEST_F(HoursFileTest, SaveAfterALongerFileKeepsItWholeInTheBackup) {
   EXPECT_EQ(Content(Dat()), "new");
 }
 
-TEST_F(HoursFileTest, FailingSaveStopsAtItsStepAndLeavesWhatTheStepsBeforeDid) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
-    std::string Sub;
-    RunLimits Limits;
-    int Number;
-    uint16_t Place;
-    std::string Dat, Bak;  // the contents afterwards
-  };
-  const Case cases[] = {
-      {"no HOURS.BAK", [](const TempFolder& f) { fs::remove(f / "HOURS.BAK"); }, "", {}, 2, 0x0020, "cur", "none"},
-      {"read-only HOURS.BAK", [](const TempFolder& f) { chmod((f / "HOURS.BAK").c_str(), 0444); }, "", {}, 5, 0x0020,
-       "cur", "old"},
-      {"a directory where HOURS.BAK belongs",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.BAK");
-         fs::create_directory(f / "HOURS.BAK");
-       },
-       "", {}, 5, 0x0020, "cur", "dir"},
-      {"no such directory", [](const TempFolder&) {}, "missing/", {}, 3, 0x0020, "cur", "old"},
-      {"a file where the directory belongs", [](const TempFolder&) {}, "HOURS.DAT/", {}, 3, 0x0020, "cur", "old"},
-      {"no directory descriptor to be had", [](const TempFolder&) {}, "", {0, -1}, 4, 0x0020, "cur", "old"},
-      {"no HOURS.DAT to rename", [](const TempFolder& f) { fs::remove(f / "HOURS.DAT"); }, "", {}, 2, 0x0021, "none",
-       "none"},
-      {"a directory where HOURS.DAT belongs",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.DAT");
-         fs::create_directory(f / "HOURS.DAT");
-       },
-       "", {}, 5, 0x0021, "dir", "none"},
-      {"the backup name still taken in another case",
-       [](const TempFolder& f) { WriteRecordFile(f / "hours.bak", OldRecord); }, "", {}, 5, 0x0021, "cur", "none"},
-      {"too many open files to create", [](const TempFolder&) {}, "", {1, -1}, 4, 0x0022, "none", "cur"},
-      {"the disk fills during the write", [](const TempFolder&) {}, "", {-1, 10}, 101, 0x0023, "10 bytes", "cur"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    fs::remove_all(Folder.Path);
-    fs::create_directory(Folder.Path);
-    NormalPair();
-    c.Make(Folder);
-    EXPECT_EQ(Run(Save, Folder.DataPath() + c.Sub, c.Limits), c.Number);
-    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
-    EXPECT_TRUE(Script.Delays.empty());
-    EXPECT_EQ(Content(Dat()), c.Dat);
-    EXPECT_EQ(Content(Bak()), c.Bak);
-  }
-}
-
 TEST_F(HoursFileTest, SaveRenamesAReadOnlyHoursDat) {
   NormalPair();
-  chmod(Dat().c_str(), 0444);
+  MakeReadOnly(Dat());
   EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
   EXPECT_EQ(Content(Bak()), "cur");
   EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_TRUE(IsReadOnly(Bak()));  // the mode goes with the file
 }
 
 // --- RewriteHoursFile ---
@@ -325,48 +143,6 @@ TEST_F(HoursFileTest, RewriteReplacesHoursDatAndLeavesTheBackup) {
   }
 }
 
-TEST_F(HoursFileTest, FailingRewriteStopsAtItsStep) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
-    std::string Sub;
-    RunLimits Limits;
-    int Number;
-    uint16_t Place;
-    std::string Dat;
-  };
-  const Case cases[] = {
-      {"read-only HOURS.DAT", [](const TempFolder& f) { chmod((f / "HOURS.DAT").c_str(), 0444); }, "", {}, 5, 0x0030,
-       "cur"},
-      {"a directory where HOURS.DAT belongs",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.DAT");
-         fs::create_directory(f / "HOURS.DAT");
-       },
-       "", {}, 5, 0x0030, "dir"},
-      {"no such directory", [](const TempFolder&) {}, "missing/", {}, 3, 0x0030, "cur"},
-      {"too many open files", [](const TempFolder&) {}, "", {1, -1}, 4, 0x0030, "cur"},
-      {"the disk fills during the write", [](const TempFolder&) {}, "", {-1, 10}, 101, 0x0031, "10 bytes"},
-      {"a device where HOURS.DAT belongs: nothing is written through it",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.DAT");
-         fs::create_symlink("/dev/full", f / "HOURS.DAT");
-       },
-       "", {}, 5, 0x0030, "link"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    fs::remove_all(Folder.Path);
-    fs::create_directory(Folder.Path);
-    NormalPair();
-    c.Make(Folder);
-    EXPECT_EQ(Run(Rewrite, Folder.DataPath() + c.Sub, c.Limits), c.Number);
-    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
-    EXPECT_EQ(Content(Dat()), c.Dat);
-    EXPECT_EQ(Content(Bak()), "old");
-  }
-}
-
 // --- CreateHoursFiles ---
 
 TEST_F(HoursFileTest, CreateWritesBothFilesOverWhatWasThere) {
@@ -376,12 +152,9 @@ TEST_F(HoursFileTest, CreateWritesBothFilesOverWhatWasThere) {
   };
   const Case cases[] = {
       {"an empty folder", [](const HoursFileTest&) {}},
-      {"an existing pair",
+      {"an existing pair", [](const HoursFileTest& t) { t.NormalPair(); }},
+      {"longer files",
        [](const HoursFileTest& t) {
-         WriteRecordFile(t.Dat(), CurRecord);
-         WriteRecordFile(t.Bak(), OldRecord);
-       }},
-      {"longer files", [](const HoursFileTest& t) {
          WriteFileBytes(t.Dat(), Bytes(40, 1));
          WriteFileBytes(t.Bak(), Bytes(33, 2));
        }},
@@ -399,187 +172,53 @@ TEST_F(HoursFileTest, CreateWritesBothFilesOverWhatWasThere) {
 }
 
 TEST_F(HoursFileTest, CreateThatCannotCreateHoursDatEndsWithTheShortText) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;
-    std::string Sub;
-    RunLimits Limits;
-    std::string Dat;  // afterwards, as before
-  };
-  const Case cases[] = {
+  const CannotCreate cases[] = {
       {"no such directory", [](const TempFolder&) {}, "missing/", {}, "none"},
       {"a file where the directory belongs", [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); },
        "HOURS.DAT/", {}, "cur"},
       {"read-only HOURS.DAT",
        [](const TempFolder& f) {
          WriteRecordFile(f / "HOURS.DAT", CurRecord);
-         chmod((f / "HOURS.DAT").c_str(), 0444);
+         MakeReadOnly(f / "HOURS.DAT");
        },
        "", {}, "cur"},
       {"a directory where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, "",
        {}, "dir"},
-      {"too many open files", [](const TempFolder&) {}, "", {1, -1}, "none"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    TempFolder folder;
-    WriteRecordFile(folder / "HOURS.BAK", OldRecord);
-    c.Make(folder);
-    EXPECT_EQ(Run(Create, folder.DataPath() + c.Sub, c.Limits), 2);
-    EXPECT_EQ(Script.Transcript, ShortInvalidPath);
-    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
-    EXPECT_EQ(Content(folder / "HOURS.DAT"), c.Dat);
-    EXPECT_EQ(Content(folder / "HOURS.BAK"), "old");
-  }
+  for (const CannotCreate& c : cases) Check(c);
 }
 
-TEST_F(HoursFileTest, FailingCreateAfterHoursDatStopsWithHoursDatWritten) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
-    RunLimits Limits;
-    int Number;
-    uint16_t Place;
-    std::string Dat, Bak;
+// --- the failing steps of a save, a rewrite and a create ---
+
+TEST_F(HoursFileTest, AFailingStepStopsThereAndLeavesWhatTheStepsBeforeDid) {
+  const FailingStep cases[] = {
+      {"save: no HOURS.BAK", Save, [](const TempFolder& f) { Remove(f, "HOURS.BAK"); }, "", {}, 2, 0x0020, "cur",
+       "none"},
+      {"save: read-only HOURS.BAK", Save, [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); }, "", {}, 5,
+       0x0020, "cur", "old"},
+      {"save: a directory where HOURS.BAK belongs", Save, [](const TempFolder& f) { FolderInstead(f, "HOURS.BAK"); },
+       "", {}, 5, 0x0020, "cur", "dir"},
+      {"save: no such directory", Save, [](const TempFolder&) {}, "missing/", {}, 3, 0x0020, "cur", "old"},
+      {"save: a file where the directory belongs", Save, [](const TempFolder&) {}, "HOURS.DAT/", {}, 3, 0x0020, "cur",
+       "old"},
+      {"save: no HOURS.DAT to rename", Save, [](const TempFolder& f) { Remove(f, "HOURS.DAT"); }, "", {}, 2, 0x0021,
+       "none", "none"},
+      {"save: a directory where HOURS.DAT belongs", Save, [](const TempFolder& f) { FolderInstead(f, "HOURS.DAT"); },
+       "", {}, 5, 0x0021, "dir", "none"},
+      {"rewrite: read-only HOURS.DAT", Rewrite, [](const TempFolder& f) { MakeReadOnly(f / "HOURS.DAT"); }, "", {}, 5,
+       0x0030, "cur", "old"},
+      {"rewrite: a directory where HOURS.DAT belongs", Rewrite,
+       [](const TempFolder& f) { FolderInstead(f, "HOURS.DAT"); }, "", {}, 5, 0x0030, "dir", "old"},
+      {"rewrite: no such directory", Rewrite, [](const TempFolder&) {}, "missing/", {}, 3, 0x0030, "cur", "old"},
+      {"create: read-only HOURS.BAK", Create, [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); }, "", {}, 5,
+       0x0042, "new", "old"},
+      {"create: a directory where HOURS.BAK belongs", Create,
+       [](const TempFolder& f) { FolderInstead(f, "HOURS.BAK"); }, "", {}, 5, 0x0042, "new", "dir"},
   };
-  const Case cases[] = {
-      {"the disk fills during the first write", [](const TempFolder&) {}, {-1, 10}, 101, 0x0040, "10 bytes", "old"},
-      {"read-only HOURS.BAK", [](const TempFolder& f) { chmod((f / "HOURS.BAK").c_str(), 0444); }, {}, 5, 0x0042,
-       "new", "old"},
-      {"a directory where HOURS.BAK belongs",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.BAK");
-         fs::create_directory(f / "HOURS.BAK");
-       },
-       {}, 5, 0x0042, "new", "dir"},
-      {"a device where HOURS.BAK belongs: nothing is written through it",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.BAK");
-         fs::create_symlink("/dev/full", f / "HOURS.BAK");
-       },
-       {}, 5, 0x0042, "new", "link"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    fs::remove_all(Folder.Path);
-    fs::create_directory(Folder.Path);
-    NormalPair();
-    c.Make(Folder);
-    EXPECT_EQ(Run(Create, Folder.DataPath(), c.Limits), c.Number);
-    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
-    EXPECT_EQ(Content(Dat()), c.Dat);
-    EXPECT_EQ(Content(Bak()), c.Bak);
-  }
+  for (const FailingStep& c : cases) Check(c);
 }
 
 // --- names ---
-
-// The current directory for the length of a test.
-struct InDirectory {
-  fs::path Before = fs::current_path();
-  explicit InDirectory(const fs::path& path) { fs::current_path(path); }
-  ~InDirectory() { fs::current_path(Before); }
-};
-
-std::string WithBackslashes(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-std::string UpperCased(const std::string& path) {
-  Text t = UpCase(Text(path));
-  return std::string(t.View());
-}
-
-TEST_F(HoursFileTest, NamesAreFoundWithoutRegardToCase) {
-  struct Case {
-    const char* What;
-    std::vector<std::string> Files;  // each holds a record named after it; the first listed is "cur"
-    std::string Loaded;              // the file whose record the load gives
-  };
-  const Case cases[] = {
-      {"only a lower-case name", {"hours.dat"}, "hours.dat"},
-      {"the exact name preferred", {"hours.dat", "HOURS.DAT"}, "HOURS.DAT"},
-      {"the exact name preferred, listed first", {"HOURS.DAT", "hours.dat"}, "HOURS.DAT"},
-      {"the smallest of the other cases", {"hours.dat", "Hours.Dat"}, "Hours.Dat"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    TempFolder folder;
-    for (size_t i = 0; i < c.Files.size(); ++i) {
-      HoursRecord r = CurRecord;
-      r.Hour = static_cast<int16_t>(i);
-      WriteRecordFile(folder / c.Files[i], r);
-    }
-    ASSERT_EQ(Run(Load, folder.DataPath()), 0);
-    HoursRecordBytes expected{};
-    std::copy_n(ReadFileBytes(folder / c.Loaded)->begin(), HoursRecordSize, expected.begin());
-    EXPECT_EQ(EncodeHoursRecord(RecordUnderTest), expected);
-  }
-}
-
-TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseDirectoriesAndFiles) {
-  fs::create_directories(Folder / "x" / "hours");
-  fs::path dir = Folder / "x" / "hours";
-  WriteRecordFile(dir / "hours.dat", CurRecord);
-  WriteRecordFile(dir / "hours.bak", OldRecord);
-  std::string path = UpperCased(Folder.DataPath() + "x/hours/");
-
-  ASSERT_EQ(Run(Load, path), 0);
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-
-  // The backup takes the name as given; the old lower-case names are gone,
-  // and the lock file stands beside the pair.
-  ASSERT_EQ(Run(Save, path), 0);
-  EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
-  EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
-  EXPECT_EQ(Content(dir / "HOURS.LCK"), "0 bytes");
-
-  // A rewrite empties the file that is there, in whatever case.
-  fs::rename(dir / "HOURS.DAT", dir / "Hours.dat");
-  RecordUnderTest = OldRecord;
-  PathUnderTest = Text(path);
-  ASSERT_EQ(RunScripted([] { RewriteHoursFile(PathUnderTest, OldRecord); }), 0);
-  EXPECT_EQ(Content(dir / "Hours.dat"), "old");
-  EXPECT_EQ(Content(dir / "HOURS.DAT"), "none");
-
-  // A missing directory is still a missing path.
-  EXPECT_EQ(Run(Save, UpperCased(Folder.DataPath() + "x/other/")), 3);
-}
-
-TEST_F(HoursFileTest, SaveWithACaseTwinOfHoursDatLoadsWhatItSaved) {
-  // HOURS.DAT becomes the backup and a new HOURS.DAT of that very name is
-  // created; the twin stays as it was, and the next load finds the new one.
-  NormalPair();
-  WriteRecordFile(Folder / "hours.dat", OldRecord);
-  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-  ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
-  EXPECT_EQ(Content(Bak()), "cur");
-  EXPECT_EQ(Content(Dat()), "new");
-  EXPECT_EQ(Content(Folder / "hours.dat"), "old");
-  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
-}
-
-TEST_F(HoursFileTest, BackslashesSeparateDirectories) {
-  fs::path dir = Folder / "TOOLS" / "START";
-  fs::create_directories(dir);
-  for (std::string path : {WithBackslashes(Folder.DataPath() + "TOOLS/START/"), Folder.DataPath() + "TOOLS\\START/"}) {
-    SCOPED_TRACE(path);
-    InDirectory inside(Folder.Path);  // so that a path taken as one name stays in the folder
-    ASSERT_EQ(Run(Create, path), 0);
-    EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
-    ASSERT_EQ(Run(Load, path), 0);
-    ASSERT_EQ(Run(Save, path), 0);
-    EXPECT_EQ(Content(dir / "HOURS.BAK"), "new");
-    EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path), fs::directory_iterator()), 1);
-    fs::remove(dir / "HOURS.DAT");
-    fs::remove(dir / "HOURS.BAK");
-  }
-}
 
 TEST_F(HoursFileTest, EmptyPathUsesTheCurrentDirectory) {
   InDirectory inside(Folder.Path);
@@ -596,222 +235,6 @@ TEST_F(HoursFileTest, EmptyPathUsesTheCurrentDirectory) {
   EXPECT_EQ(Run(Rewrite, ""), 0);
   EXPECT_EQ(Content(Dat()), "new");
   EXPECT_EQ(Content(Bak()), "none");
-}
-
-// A DataPath of the given length through real nested directories.
-std::string NestedDataPath(const TempFolder& folder, size_t length) {
-  std::string path = folder.DataPath();
-  int level = 0;
-  while (path.size() < length) {
-    // A name and its separator; what is left is none or enough for another.
-    size_t room = length - path.size();
-    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
-    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
-    path += name.substr(0, size) + "/";
-    fs::create_directory(path);
-  }
-  return path;
-}
-
-TEST_F(HoursFileTest, LongPathsKeepTheTwoNamesApart) {
-  // The whole name is used: past 79 characters HOURS.DAT and HOURS.BAK
-  // would otherwise become one name and a save would lose the record.
-  for (size_t length : {71, 80, 150, 255}) {
-    SCOPED_TRACE(length);
-    TempFolder folder;
-    std::string path = NestedDataPath(folder, length);
-    ASSERT_EQ(path.size(), length);
-    ASSERT_EQ(Run(Create, path), 0);
-    RecordUnderTest = CurRecord;
-    PathUnderTest = Text(path);
-    ASSERT_EQ(RunScripted(Save), 0);
-    EXPECT_EQ(Content(path + "HOURS.DAT"), "cur");
-    EXPECT_EQ(Content(path + "HOURS.BAK"), "new");
-    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
-    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-  }
-}
-
-// --- the lock, and what another run changed meanwhile ---
-
-// The lock as another run holds it: its own open of the lock file, locked.
-struct OtherRunsLock {
-  int Fd = -1;
-  explicit OtherRunsLock(const fs::path& lockFile) {
-    Fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    EXPECT_EQ(flock(Fd, LOCK_EX | LOCK_NB), 0);
-  }
-  ~OtherRunsLock() { close(Fd); }
-};
-
-const std::string BusyText = "\r\n\x07 HOURS.DAT is in use by another program !!!  Nothing was saved.\x07\r\n";
-const std::string ChangedText =
-    "\r\n\x07 HOURS.DAT was changed by another program meanwhile !!!  Nothing was saved.\x07\r\n";
-
-TEST_F(HoursFileTest, TheLockFileIsMadeForItsOwnerAloneAndHeldOnlyInsideAnOperation) {
-  NormalPair();
-  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
-  struct stat st;
-  ASSERT_EQ(stat((Folder / "HOURS.LCK").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(st.st_size, 0);
-  // Let go at the end of the load: another program takes it at once.
-  OtherRunsLock other(Folder / "HOURS.LCK");
-}
-
-TEST_F(HoursFileTest, ALockKeptByAnotherRunIsWaitedFor10SecondsThenTold) {
-  NormalPair();
-  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
-  for (void (*operation)() : {Load, Save, Rewrite, Create}) {
-    OtherRunsLock other(Folder / "HOURS.LCK");
-    ResetScript();
-    PathUnderTest = Text(Folder.DataPath());
-    RecordUnderTest = NewRecord;
-    EXPECT_EQ(RunScripted(operation), PairBusyCode);
-    EXPECT_EQ(Script.Transcript, BusyText);
-    std::vector<int> pauses(499, 20);
-    pauses.push_back(3000);
-    EXPECT_EQ(Script.Delays, pauses);
-    EXPECT_EQ(Content(Dat()), "cur");
-    EXPECT_EQ(Content(Bak()), "old");
-  }
-}
-
-TEST_F(HoursFileTest, ALoadInTheMidstOfAnotherRunsSaveWaitsForItsNewHoursDat) {
-  // Another run has renamed HOURS.DAT to HOURS.BAK and not yet made the new one.
-  WriteRecordFile(Bak(), CurRecord);
-  auto other = std::make_unique<OtherRunsLock>(Folder / "HOURS.LCK");
-  ResetScript();
-  Script.DuringDelay = [&] {
-    if (Script.Delays.size() < 5) return;
-    WriteRecordFile(Dat(), NewRecord);
-    other.reset();
-  };
-  PathUnderTest = Text(Folder.DataPath());
-  EXPECT_EQ(RunScripted(Load), 0);
-  EXPECT_EQ(Script.Transcript, "");
-  EXPECT_EQ(Script.Delays, std::vector<int>(5, 20));
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
-}
-
-TEST_F(HoursFileTest, ASaveAfterAnotherRunsSaveWritesNothing) {
-  // What another program may have done between this run's load and its save.
-  struct Case {
-    const char* What;
-    std::function<void(const fs::path&)> Meanwhile;
-  };
-  const Case cases[] = {
-      {"another record", [](const fs::path& dat) { WriteRecordFile(dat, OldRecord); }},
-      {"no HOURS.DAT", [](const fs::path& dat) { fs::remove(dat); }},
-      {"a short HOURS.DAT", [](const fs::path& dat) { WriteFileBytes(dat, Bytes(7, 1)); }},
-  };
-  for (void (*save)() : {Save, Rewrite}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.What);
-      NormalPair();
-      ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
-      c.Meanwhile(Dat());
-      std::string datBefore = Content(Dat());
-      ASSERT_EQ(Run(save, Folder.DataPath()), PairBusyCode);
-      EXPECT_EQ(Script.Transcript, ChangedText);
-      EXPECT_EQ(Content(Dat()), datBefore);
-      EXPECT_EQ(Content(Bak()), "old");
-    }
-  }
-  // The same record again (a run that saved what was there) is no change.
-  NormalPair();
-  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
-  WriteRecordFile(Dat(), CurRecord);
-  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
-  EXPECT_EQ(Content(Dat()), "new");
-}
-
-TEST_F(HoursFileTest, ALockFileOthersCouldTakeIsPassedOverAndTheRunGoesOnUnlocked) {
-  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
-  // Each lock file below is held by "another program": a run that used it
-  // would wait 10 s and end with 6; passed over, it never waits.
-  struct Case {
-    const char* What;
-    mode_t FolderMode;
-    std::function<void(const fs::path&)> Make;
-  };
-  const Case cases[] = {
-      {"opened up for others to read", 0755, [](const fs::path& f) { chmod(f.c_str(), 0644); }},
-      {"another user's in a folder others may write", 01777, [](const fs::path& f) { chown(f.c_str(), 65534, 65534); }},
-      {"another user's in a folder of the run's", 0755, [](const fs::path& f) { chown(f.c_str(), 65534, 65534); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    TempFolder folder;
-    chmod(folder.Path.c_str(), c.FolderMode);
-    WriteRecordFile(folder / "HOURS.DAT", CurRecord);
-    WriteRecordFile(folder / "HOURS.BAK", OldRecord);
-    OtherRunsLock other(folder / "HOURS.LCK");
-    c.Make(folder / "HOURS.LCK");
-    ASSERT_EQ(Run(Load, folder.DataPath()), 0);
-    ASSERT_EQ(Run(Save, folder.DataPath()), 0);
-    EXPECT_TRUE(Script.Delays.empty());
-    EXPECT_EQ(Content(folder / "HOURS.DAT"), "new");
-  }
-  // Nor is a link followed to a lock elsewhere, or anything but a file used.
-  TempFolder folder;
-  WriteRecordFile(folder / "HOURS.DAT", CurRecord);
-  WriteRecordFile(folder / "HOURS.BAK", OldRecord);
-  OtherRunsLock other(Folder / "elsewhere.lck");
-  fs::create_symlink(Folder / "elsewhere.lck", folder / "HOURS.LCK");
-  ASSERT_EQ(Run(Load, folder.DataPath()), 0);
-  EXPECT_TRUE(Script.Delays.empty());
-  fs::remove(folder / "HOURS.LCK");
-  ASSERT_EQ(mkfifo((folder / "HOURS.LCK").c_str(), 0600), 0);
-  ASSERT_EQ(Run(Save, folder.DataPath()), 0);
-  EXPECT_EQ(Content(folder / "HOURS.DAT"), "new");
-}
-
-// --- names that another user may have planted ---
-
-TEST_F(HoursFileTest, ACaseVariantOfAnotherUserInAFolderOthersMayWriteIsNeverTaken) {
-  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
-  chmod(Folder.Path.c_str(), 01777);  // a shared folder, as /tmp
-  auto make = [&](const std::string& name, uid_t owner) {
-    fs::create_directory(Folder / name);
-    WriteRecordFile(Folder / name / "HOURS.DAT", owner == 0 ? CurRecord : OldRecord);
-    WriteRecordFile(Folder / name / "HOURS.BAK", OldRecord);
-    chown((Folder / name).c_str(), owner, owner);
-  };
-  make("hours", 0);
-  make("HOURS", 65534);
-  // Any case finds the run's own folder, the other's very name too.
-  for (const char* given : {"hours", "Hours", "HOURS"}) {
-    SCOPED_TRACE(given);
-    ASSERT_EQ(Run(Load, Folder.DataPath() + given + "/"), 0);
-    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-  }
-  // Without it, the other's folder is used only by its very name.
-  fs::rename(Folder / "hours", Folder / "mine");
-  ASSERT_EQ(Run(Load, Folder.DataPath() + "HOURS/"), 0);
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(OldRecord));
-  EXPECT_EQ(Run(Load, Folder.DataPath() + "hours/"), 2);
-  EXPECT_EQ(Script.Transcript, LongInvalidPath);
-}
-
-TEST_F(HoursFileTest, AnotherUsersBackupVariantBesideThePairLetsTheSaveGoOn) {
-  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
-  chmod(Folder.Path.c_str(), 01777);
-  NormalPair();
-  WriteRecordFile(Folder / "Hours.bak", NewRecord);
-  chown((Folder / "Hours.bak").c_str(), 65534, 65534);
-  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
-  ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
-  EXPECT_EQ(Content(Bak()), "cur");
-  EXPECT_EQ(Content(Dat()), "new");
-  EXPECT_EQ(Content(Folder / "Hours.bak"), "new");  // untouched, and never erased
-  // A variant of the run's own is the backup as before: the save erases it.
-  fs::remove(Folder / "Hours.bak");
-  fs::rename(Bak(), Folder / "Hours.bak");
-  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
-  ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
-  EXPECT_EQ(Content(Folder / "Hours.bak"), "none");
-  EXPECT_EQ(Content(Bak()), "new");
 }
 
 }  // namespace

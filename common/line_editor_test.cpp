@@ -28,7 +28,11 @@ Edited Edit(std::string_view keys) {
       case LineEdit::Ignored: break;
       case LineEdit::Inserted: out.Echo += key.View(); break;
       case LineEdit::RemovedOne: out.Echo += std::string(editor.Columns, '<'); break;
-      case LineEdit::RemovedAll: out.Echo += "<" + std::to_string(editor.Columns) + ">"; break;
+      // Appended piece by piece: GCC 12 takes "<" + std::string for a copy
+      // onto itself (-Wrestrict, its bug 105329), a false positive.
+      case LineEdit::RemovedAll:
+        out.Echo.append("<").append(std::to_string(editor.Columns)).append(">");
+        break;
       case LineEdit::Ended:
         out.Echo += "|";
         out.Ended = true;

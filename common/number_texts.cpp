@@ -18,20 +18,6 @@
 
 namespace {
 
-void AppendDecimal(Text& t, __int128 value) {
-  char digits[40];
-  int n = 0;
-  bool negative = value < 0;
-  // Work on the negative side, which holds every value of the type.
-  __int128 rest = negative ? value : -value;
-  do {
-    digits[n++] = static_cast<char>('0' - static_cast<int>(rest % 10));
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) t.Append('-');
-  while (n > 0) t.Append(digits[--n]);
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexDigit(char c) {
@@ -110,6 +96,20 @@ Real6 PowerOfTen(int n) {
 constexpr int LargestPowerOfTen = 38;  // 10^39 has no six-byte form
 
 }  // namespace
+
+void AppendDecimal(Text& t, __int128 value) {
+  char digits[40];
+  int n = 0;
+  bool negative = value < 0;
+  // Work on the negative side, which holds every value of the type.
+  __int128 rest = negative ? value : -value;
+  do {
+    digits[n++] = static_cast<char>('0' - static_cast<int>(rest % 10));
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) t.Append('-');
+  while (n > 0) t.Append(digits[--n]);
+}
 
 Text TwoDigits(uint16_t value) {
   Text t;

@@ -8,6 +8,10 @@
 #include "real6.h"
 #include "text.h"
 
+// A whole number in decimal appended: no leading blanks or zeros, "-" when
+// negative. The one decimal form of every program's integers.
+void AppendDecimal(Text& t, __int128 value);
+
 // A minute or second: decimal, with "0" in front of a single digit (7 -> "07", 123 -> "123").
 Text TwoDigits(uint16_t value);
 

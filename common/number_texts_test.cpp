@@ -198,16 +198,16 @@ TEST(ParseReal6, ValuesAndErrorPositions) {
       {"1ex", 0, 3},
       {"1e 5", 0, 3},
       {"1e5.", 0, 4},
-      {"1e64", 0, 4},             // the exponent digit that passes 63
+      {"1e64", 0, 4},  // the exponent digit that passes 63
       {"1e-64", 0, 5},
       {"1e100", 0, 5},
-      {"1e$40", 0, 6},            // a hexadecimal exponent is judged as a whole
+      {"1e$40", 0, 6},  // a hexadecimal exponent is judged as a whole
       {"1e-$40", 0, 7},
       {"1e$40x", 0, 6},
-      {"1e63", 0, 5},             // power 63: beyond 38
+      {"1e63", 0, 5},  // power 63: beyond 38
       {"1e39", 0, 5},
-      {"2e38", 0, 5},             // a result too large
-      {"1.5e-63", 0, 0},          // power -64: far below 2^-128, so 0, and valid
+      {"2e38", 0, 5},                 // a result too large
+      {"1.5e-63", 0, 0},              // power -64: far below 2^-128, so 0, and valid
       {"1.23456789012e-63", 0, 0},    // power -74: 0, and valid
       {"1.234567890123e-63", 0, 19},  // power -75
       {"0." + zeros74 + "1", 0, 78},  // 75 fraction digits: power -75
@@ -215,8 +215,10 @@ TEST(ParseReal6, ValuesAndErrorPositions) {
       {"1e-63", 0, 0},                // too small: 0 and valid
       {"1e-39", 0, 0},
       {"-1e-39", 0, 0},
-      {"1" + std::string(39, '0'), 0, 40},    // 10^39: the mantissa leaves the range at its last digit
-      {"1" + std::string(38, '0') + ".5", 0, 41},
+      // Written as appends: GCC 12 takes "1" + std::string(...) for a copy
+      // onto itself (-Wrestrict, its bug 105329), a false positive.
+      {std::string("1").append(39, '0'), 0, 40},  // 10^39: the mantissa leaves the range at its last digit
+      {std::string("1").append(38, '0') + ".5", 0, 41},
   };
   for (const RealCase& c : cases) {
     Real6Parse p = ParseReal6(c.Text);

@@ -60,7 +60,7 @@
 #include "pair_files_posix.h"
 #include "stop_numbers.h"
 
-int DosErrorNumber(int errnoValue) {
+int StopNumberForErrno(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:
       return FileNotFound;
@@ -141,7 +141,7 @@ bool MayBePlanted(const struct stat& entry, const struct stat& folder) {
 int FindEntry(int dirFd, const struct stat& dirStat, const char* name, char* found) {
   struct stat st;
   bool given = fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!given && errno != ENOENT) return DosErrorNumber(errno);
+  if (!given && errno != ENOENT) return StopNumberForErrno(errno);
   if (given && !MayBePlanted(st, dirStat)) {
     std::strcpy(found, name);
     return 0;
@@ -153,14 +153,14 @@ int FindEntry(int dirFd, const struct stat& dirStat, const char* name, char* fou
   if (lseek(dirFd, 0, SEEK_SET) < 0) {
     do listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (listFd < 0 && errno == EINTR);
-    if (listFd < 0 && errno != EACCES) return DosErrorNumber(errno);
+    if (listFd < 0 && errno != EACCES) return StopNumberForErrno(errno);
   }
   alignas(struct dirent64) char buffer[4096];
   while (listFd >= 0) {
     ssize_t n = getdents64(listFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      int number = DosErrorNumber(errno);
+      int number = StopNumberForErrno(errno);
       if (listFd != dirFd) close(listFd);
       return number;
     }
@@ -173,7 +173,7 @@ int FindEntry(int dirFd, const struct stat& dirStat, const char* name, char* fou
       if (any && std::strcmp(entry->d_name, found) >= 0) continue;
       if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) continue;  // gone since the list was read
-        int number = DosErrorNumber(errno);
+        int number = StopNumberForErrno(errno);
         if (listFd != dirFd) close(listFd);
         return number;
       }
@@ -200,7 +200,7 @@ int OpenDirectory(const char* path, bool passedOnly) {
 
 // A folder that cannot be reached is "path not found", whatever is missing.
 int DirectoryErrorNumber(int errnoValue) {
-  return errnoValue == ENOENT ? PathNotFound : DosErrorNumber(errnoValue);
+  return errnoValue == ENOENT ? PathNotFound : StopNumberForErrno(errnoValue);
 }
 
 // Forms the two leaf names from DataPath, walks its folders component by
@@ -220,7 +220,7 @@ int FindFolder(const Text& DataPath, int& dirFd) {
   for (int i = 0; i < DataPath.Length; ++i)
     if (IsSeparator(full[i])) leafStart = i + 1;
   const char* leaf = full + leafStart;
-  if (std::strlen(leaf) > NAME_MAX) return DosErrorNumber(ENAMETOOLONG);
+  if (std::strlen(leaf) > NAME_MAX) return StopNumberForErrno(ENAMETOOLONG);
   std::strcpy(Pair.DatName, leaf);
   std::strcpy(Pair.BakName, leaf);
   std::memcpy(Pair.BakName + std::strlen(leaf) - 3, "BAK", 3);
@@ -244,7 +244,7 @@ int FindFolder(const Text& DataPath, int& dirFd) {
     ++i;
     if (size == 0) continue;  // "a//b" is "a/b"
     char component[NAME_MAX + 1];
-    if (size > NAME_MAX) return DosErrorNumber(ENAMETOOLONG);
+    if (size > NAME_MAX) return StopNumberForErrno(ENAMETOOLONG);
     std::memcpy(component, full + start, size);
     component[size] = 0;
     char found[NAME_MAX + 1];
@@ -254,13 +254,13 @@ int FindFolder(const Text& DataPath, int& dirFd) {
       int fd = OpenDirectory(resolved, true);
       if (fd < 0) return DirectoryErrorNumber(errno);
       struct stat folder;
-      int result = fstat(fd, &folder) == 0 ? FindEntry(fd, folder, component, found) : DosErrorNumber(errno);
+      int result = fstat(fd, &folder) == 0 ? FindEntry(fd, folder, component, found) : StopNumberForErrno(errno);
       close(fd);
       if (result == FileNotFound) return PathNotFound;
       if (result != 0) return result;
     }
     int foundSize = static_cast<int>(std::strlen(found));
-    if (length + foundSize + 2 > PATH_MAX) return DosErrorNumber(ENAMETOOLONG);
+    if (length + foundSize + 2 > PATH_MAX) return StopNumberForErrno(ENAMETOOLONG);
     std::memcpy(resolved + length, found, foundSize);
     length += foundSize;
     resolved[length++] = '/';
@@ -273,7 +273,7 @@ int FindFolder(const Text& DataPath, int& dirFd) {
 
 int SyncDirectory() {
   // A file system that cannot sync a folder (EINVAL) has nothing to make durable.
-  if (fsync(Pair.Dir) != 0 && errno != EINVAL) return DosErrorNumber(errno);
+  if (fsync(Pair.Dir) != 0 && errno != EINVAL) return StopNumberForErrno(errno);
   return 0;
 }
 
@@ -290,10 +290,10 @@ bool LinkMayBeFollowed(const struct stat& link) { return OwnedSafely(link); }
 // may be followed to one. Gives 0 with the entry (not followed) in entry and
 // the file in file, FileNotFound, or the error number.
 int LookAt(const char* found, struct stat& entry, struct stat& file) {
-  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
+  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return StopNumberForErrno(errno);
   if (S_ISLNK(entry.st_mode)) {
     if (!LinkMayBeFollowed(entry)) return AccessDenied;
-    if (fstatat(Pair.Dir, found, &file, 0) != 0) return DosErrorNumber(errno);
+    if (fstatat(Pair.Dir, found, &file, 0) != 0) return StopNumberForErrno(errno);
   } else {
     file = entry;
   }
@@ -309,18 +309,18 @@ int OpenLookedAt(const char* found, const struct stat& entry, const struct stat&
   int fd;
   do fd = openat(Pair.Dir, found, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? AccessDenied : DosErrorNumber(errno);
+  if (fd < 0) return errno == ELOOP ? AccessDenied : StopNumberForErrno(errno);
   Pair.File = fd;
   struct stat opened, again;
-  if (fstat(fd, &opened) != 0) return DosErrorNumber(errno);
+  if (fstat(fd, &opened) != 0) return StopNumberForErrno(errno);
   if (!S_ISREG(opened.st_mode) || !SameFile(opened, file)) return AccessDenied;
   // A link swapped for another between the look and the open is refused too.
   if (link) {
-    if (fstatat(Pair.Dir, found, &again, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
+    if (fstatat(Pair.Dir, found, &again, AT_SYMLINK_NOFOLLOW) != 0) return StopNumberForErrno(errno);
     if (!SameFile(again, entry)) return AccessDenied;
   }
   // From now on reads and writes wait as they do on any file.
-  if (fcntl(fd, F_SETFL, 0) != 0) return DosErrorNumber(errno);
+  if (fcntl(fd, F_SETFL, 0) != 0) return StopNumberForErrno(errno);
   return 0;
 }
 
@@ -344,7 +344,7 @@ int OpenFound(PairName name, int flags) {
 // The entry itself, not followed, for an erase or a rename: a regular file,
 // or a link that may be followed (the link is what goes).
 int LookAtEntry(const char* found, struct stat& entry) {
-  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorNumber(errno);
+  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return StopNumberForErrno(errno);
   if (S_ISLNK(entry.st_mode)) return LinkMayBeFollowed(entry) ? 0 : AccessDenied;
   if (!S_ISREG(entry.st_mode)) return AccessDenied;
   return 0;
@@ -356,7 +356,7 @@ int WriteAll(int fd, const uint8_t* bytes, size_t size) {
     ssize_t n = write(fd, bytes + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return DosErrorNumber(errno);
+      return StopNumberForErrno(errno);
     }
     if (n == 0) return ShortWrite;
     done += static_cast<size_t>(n);
@@ -371,7 +371,7 @@ int OpenPairFolder(const Text& DataPath) {
   int result = FindFolder(DataPath, Pair.Dir);
   if (result != 0) return result;
   if (fstat(Pair.Dir, &Pair.DirStat) != 0) {
-    result = DosErrorNumber(errno);
+    result = StopNumberForErrno(errno);
     ClosePair();
   }
   return result;
@@ -400,7 +400,7 @@ int CreateOrEmptyFile(PairName name) {
   result = OpenEntry(found, O_WRONLY);
   if (result != 0) return result;
   // Emptied only once it is known to be the file looked at.
-  if (ftruncate(Pair.File, 0) != 0) return DosErrorNumber(errno);
+  if (ftruncate(Pair.File, 0) != 0) return StopNumberForErrno(errno);
   return 0;
 }
 
@@ -411,7 +411,7 @@ int CreateNewFile(PairName name) {
   int fd;
   do fd = openat(Pair.Dir, LeafName(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorNumber(errno);  // EEXIST: something came meanwhile
+  if (fd < 0) return StopNumberForErrno(errno);  // EEXIST: something came meanwhile
   Pair.File = fd;
   return 0;
 }
@@ -424,7 +424,7 @@ int EraseFile(PairName name) {
   result = LookAtEntry(found, entry);
   if (result != 0) return result;
   if (IsReadOnly(entry) && !S_ISLNK(entry.st_mode)) return AccessDenied;
-  if (unlinkat(Pair.Dir, found, 0) != 0) return DosErrorNumber(errno);
+  if (unlinkat(Pair.Dir, found, 0) != 0) return StopNumberForErrno(errno);
   return SyncDirectory();
 }
 
@@ -441,8 +441,8 @@ int RenameDatToBak() {
   if (result != FileNotFound) return result;
   if (renameat2(Pair.Dir, found, Pair.Dir, Pair.BakName, RENAME_NOREPLACE) != 0) {
     // A file system without the flag: the look above has to do.
-    if (errno != EINVAL && errno != ENOSYS) return DosErrorNumber(errno);
-    if (renameat(Pair.Dir, found, Pair.Dir, Pair.BakName) != 0) return DosErrorNumber(errno);
+    if (errno != EINVAL && errno != ENOSYS) return StopNumberForErrno(errno);
+    if (renameat(Pair.Dir, found, Pair.Dir, Pair.BakName) != 0) return StopNumberForErrno(errno);
   }
   return SyncDirectory();
 }
@@ -453,7 +453,7 @@ int ReadRecordBytes(HoursRecordBytes& bytes, int& count) {
     ssize_t n = read(Pair.File, bytes.data() + count, HoursRecordSize - count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return DosErrorNumber(errno);
+      return StopNumberForErrno(errno);
     }
     if (n == 0) return ShortRead;
     count += static_cast<int>(n);
@@ -469,8 +469,8 @@ int CloseFile(bool written) {
   int fd = Pair.File;
   Pair.File = -1;
   int number = 0;
-  if (written && fsync(fd) != 0 && errno != EINVAL) number = DosErrorNumber(errno);
-  if (close(fd) != 0 && number == 0 && errno != EINTR) number = DosErrorNumber(errno);
+  if (written && fsync(fd) != 0 && errno != EINVAL) number = StopNumberForErrno(errno);
+  if (close(fd) != 0 && number == 0 && errno != EINTR) number = StopNumberForErrno(errno);
   if (number == 0 && written) number = SyncDirectory();
   return number;
 }
@@ -482,15 +482,15 @@ int TryLockPair() {
   int fd;
   do fd = openat(Pair.Dir, Pair.LockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? AccessDenied : DosErrorNumber(errno);
+  if (fd < 0) return errno == ELOOP ? AccessDenied : StopNumberForErrno(errno);
   struct stat st;
   int number = 0;
   if (fstat(fd, &st) != 0)
-    number = DosErrorNumber(errno);
+    number = StopNumberForErrno(errno);
   else if (!S_ISREG(st.st_mode) || !OwnedSafely(st) || (st.st_mode & 077) != 0)
     number = AccessDenied;  // a lock that others could take too: none
   else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    number = errno == EWOULDBLOCK ? PairBusy : DosErrorNumber(errno);
+    number = errno == EWOULDBLOCK ? PairBusy : StopNumberForErrno(errno);
   if (number != 0) {
     close(fd);
     return number;

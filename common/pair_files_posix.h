@@ -2,4 +2,4 @@
 // What the Linux file calls share with their tests.
 
 // The run-time stop number for an errno value (one table for every call).
-int DosErrorNumber(int errnoValue);
+int StopNumberForErrno(int errnoValue);

@@ -1,7 +1,7 @@
 // The four operations on the hours file pair over the Windows file calls, on
 // real files in a fresh folder per test, through the scripted console so
-// that an exit becomes a code. Faults are made real: missing files and
-// folders, the read-only attribute, folders and devices in the way, a file
+// that an exit becomes a code: what hours_file_test.cpp does not show on
+// every platform. Faults are made real: devices and pipes in the way, a file
 // held open by another opener, names of 255 characters and beyond the old
 // limit of 260, names beyond ASCII, the lock held by another thread. Run,
 // like every Windows test, by tests/windows/run_exe.sh: wine under
@@ -62,21 +62,8 @@ std::optional<Bytes> ReadWhole(const std::wstring& name) {
   return bytes;
 }
 
-void WriteWhole(const std::wstring& name, const Bytes& bytes) {
-  HANDLE file = CreateFileW(LongForm(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD n = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-  CloseHandle(file);
-}
-
-void WriteRecordFile(const fs::path& path, const HoursRecord& record) { WriteWhole(path.wstring(), RecordBytes(record)); }
-
-void MakeReadOnly(const fs::path& path) { SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY); }
-
-// What a name holds, in the words of the tables: "none", "dir", "old",
-// "cur", "new", otherwise "N bytes".
-std::string Content(const std::wstring& name) {
+// What a name in the long form holds, as Content (hours_file_cases.h) tells it.
+std::string LongContent(const std::wstring& name) {
   DWORD attributes = GetFileAttributesW(LongForm(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return "none";
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "dir";
@@ -87,7 +74,6 @@ std::string Content(const std::wstring& name) {
   if (*bytes == RecordBytes(NewRecord)) return "new";
   return std::to_string(bytes->size()) + " bytes";
 }
-std::string Content(const fs::path& path) { return Content(path.wstring()); }
 
 // The names in a folder as the file system keeps them.
 std::vector<std::wstring> Names(const fs::path& folder) {
@@ -110,38 +96,22 @@ struct HeldOpen {
   }
 };
 
-struct PairFilesTest : ::testing::Test {
-  TempFolder Folder;
+}  // namespace
 
-  void SetUp() override { ResetScript(); }
-  void TearDown() override {
-    EXPECT_FALSE(PairLocked());  // no operation ends with the lock held
-    UnlockPair();
-  }
+// --- what the file operations' tests ask of the platform ---
 
-  fs::path Dat() const { return Folder / "HOURS.DAT"; }
-  fs::path Bak() const { return Folder / "HOURS.BAK"; }
+char FolderSeparator() { return '\\'; }
+void BeforeFileTest() {}
+void AfterFileTest() { UnlockPair(); }
 
-  void NormalPair() {
-    WriteRecordFile(Dat(), CurRecord);
-    WriteRecordFile(Bak(), OldRecord);
-  }
+int RunLimited(void (*operation)(), const RunLimits& limits) {
+  EXPECT_TRUE(limits.FreeDescriptors < 0 && limits.FileSize < 0) << "Windows sets no limits on a run";
+  return RunScripted(operation);
+}
 
-  // A fresh folder of the fixture's name.
-  void Renew() {
-    for (const auto& entry : fs::recursive_directory_iterator(Folder.Path))
-      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    fs::remove_all(Folder.Path);
-    fs::create_directory(Folder.Path);
-  }
+namespace {
 
-  int Run(void (*operation)(), const std::string& dataPath) {
-    ResetScript();
-    PathUnderTest = Text(dataPath);
-    if (operation != Load) RecordUnderTest = NewRecord;
-    return RunScripted(operation);
-  }
-};
+struct PairFilesTest : HoursFileTest {};
 
 // --- the error numbers ---
 
@@ -165,74 +135,13 @@ TEST(StopNumberForWindowsError, MapsEachErrorByOneTable) {
   for (const Case& c : cases) EXPECT_EQ(StopNumberForWindowsError(c.Error), c.Number) << c.Error;
 }
 
-// --- LoadHoursFile ---
+// --- the faults that only the Windows calls meet, in the shared tables ---
 
-TEST_F(PairFilesTest, LoadReadsTheFirstTwentyBytes) {
-  struct Case {
-    const char* What;
-    int Size;
-    int Code;
-    std::string Transcript;
-  };
-  const Case cases[] = {
-      {"empty", 0, 100, StopLine(100, 0x0010)},
-      {"one byte short", 19, 100, StopLine(100, 0x0010)},
-      {"exactly one record", 20, 0, ""},
-      {"a second record is ignored", 40, 0, ""},
-  };
-  Bytes both = RecordBytes(CurRecord);
-  Bytes old = RecordBytes(OldRecord);
-  both.insert(both.end(), old.begin(), old.end());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    WriteWhole(Dat().wstring(), Bytes(both.begin(), both.begin() + c.Size));
-    RecordUnderTest = HoursRecord{};
-    EXPECT_EQ(Run(Load, Folder.DataPath()), c.Code);
-    EXPECT_EQ(Script.Transcript, c.Transcript);
-    if (c.Code == 0) {
-      EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-    }
-  }
-}
-
-TEST_F(PairFilesTest, LoadThatCannotOpenEndsWithTheInvalidPathText) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;
-    std::string Sub;  // appended to the folder's DataPath
-  };
-  const Case cases[] = {
-      {"no HOURS.DAT", [](const TempFolder&) {}, ""},
-      {"no such folder", [](const TempFolder&) {}, "missing\\"},
-      {"a file where the folder belongs", [](const TempFolder& f) { WriteRecordFile(f / "plain", CurRecord); },
-       "plain\\"},
-      {"a folder where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, ""},
-      {"a read-only HOURS.DAT, administrators included",
-       [](const TempFolder& f) {
-         WriteRecordFile(f / "HOURS.DAT", CurRecord);
-         MakeReadOnly(f / "HOURS.DAT");
-       },
-       ""},
-      {"a NUL in the path", [](const TempFolder&) {}, std::string("\0\\", 2)},
-      {"no final separator names another file",
-       [](const TempFolder& f) {
-         fs::create_directory(f / "TOOLS");
-         WriteRecordFile(f / "TOOLS" / "HOURS.DAT", CurRecord);
-       },
-       "TOOLS"},
-      {"a name of the device NUL (NUL.HOURS.DAT)", [](const TempFolder&) {}, "NUL."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    TempFolder folder;
-    c.Make(folder);
-    std::string before = Content(folder / "HOURS.DAT");
-    EXPECT_EQ(Run(Load, folder.DataPath() + c.Sub), 2);
-    EXPECT_EQ(Script.Transcript, LongInvalidPath);
-    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
-    EXPECT_EQ(Content(folder / "HOURS.DAT"), before);
-    SetFileAttributesW((folder / "HOURS.DAT").c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
+TEST_F(PairFilesTest, TheDeviceNulIsNoHoursFile) {
+  Check(CannotLoad{"a name of the device NUL (NUL.HOURS.DAT)", [](const TempFolder&) {}, "NUL.", {}});
+  Check(FailingStep{"rewrite: the device NUL: nothing is written through it", Rewrite, [](const TempFolder&) {},
+                    "NUL.", {}, 5, 0x0030, "cur", "old"});
+  Check(CannotCreate{"the device NUL", [](const TempFolder&) {}, "NUL.", {}, "none"});
 }
 
 TEST_F(PairFilesTest, APipeAtTheNameIsNeverOpened) {
@@ -266,64 +175,6 @@ TEST_F(PairFilesTest, AFileHeldOpenByAnotherOpenerIsNotOpened) {
   EXPECT_EQ(Script.Transcript, StopLine(5, 0x0030));
 }
 
-// --- SaveWithBackup ---
-
-TEST_F(PairFilesTest, SaveMovesTheRecordToTheBackupAndWritesTheNewOne) {
-  NormalPair();
-  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
-  EXPECT_EQ(Script.Transcript, "");
-  EXPECT_EQ(Content(Bak()), "cur");
-  EXPECT_EQ(Content(Dat()), "new");
-  PathUnderTest = Text(Folder.DataPath());
-  RecordUnderTest = OldRecord;
-  ASSERT_EQ(RunScripted(Save), 0);
-  EXPECT_EQ(Content(Bak()), "new");
-  EXPECT_EQ(Content(Dat()), "old");
-}
-
-TEST_F(PairFilesTest, FailingSaveStopsAtItsStepAndLeavesWhatTheStepsBeforeDid) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
-    std::string Sub;
-    int Number;
-    uint16_t Place;
-    std::string Dat, Bak;  // the contents afterwards
-  };
-  const Case cases[] = {
-      {"no HOURS.BAK", [](const TempFolder& f) { fs::remove(f / "HOURS.BAK"); }, "", 2, 0x0020, "cur", "none"},
-      {"a read-only HOURS.BAK", [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); }, "", 5, 0x0020, "cur",
-       "old"},
-      {"a folder where HOURS.BAK belongs",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.BAK");
-         fs::create_directory(f / "HOURS.BAK");
-       },
-       "", 5, 0x0020, "cur", "dir"},
-      {"no such folder", [](const TempFolder&) {}, "missing\\", 3, 0x0020, "cur", "old"},
-      {"a file where the folder belongs", [](const TempFolder&) {}, "HOURS.DAT\\", 3, 0x0020, "cur", "old"},
-      {"no HOURS.DAT to rename", [](const TempFolder& f) { fs::remove(f / "HOURS.DAT"); }, "", 2, 0x0021, "none",
-       "none"},
-      {"a folder where HOURS.DAT belongs",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.DAT");
-         fs::create_directory(f / "HOURS.DAT");
-       },
-       "", 5, 0x0021, "dir", "none"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    Renew();
-    NormalPair();
-    c.Make(Folder);
-    EXPECT_EQ(Run(Save, Folder.DataPath() + c.Sub), c.Number);
-    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
-    EXPECT_TRUE(Script.Delays.empty());
-    EXPECT_EQ(Content(Dat()), c.Dat);
-    EXPECT_EQ(Content(Bak()), c.Bak);
-  }
-}
-
 TEST_F(PairFilesTest, SaveWithAFileHeldOpenStopsInAListedState) {
   struct Case {
     const char* What;
@@ -352,154 +203,7 @@ TEST_F(PairFilesTest, SaveWithAFileHeldOpenStopsInAListedState) {
   }
 }
 
-TEST_F(PairFilesTest, SaveRenamesAReadOnlyHoursDat) {
-  NormalPair();
-  MakeReadOnly(Dat());
-  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
-  EXPECT_EQ(Content(Bak()), "cur");
-  EXPECT_EQ(Content(Dat()), "new");
-  EXPECT_NE(GetFileAttributesW(Bak().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);  // the attribute goes with the file
-}
-
-// --- RewriteHoursFile ---
-
-TEST_F(PairFilesTest, RewriteReplacesHoursDatAndLeavesTheBackup) {
-  struct Case {
-    const char* What;
-    std::function<void(const PairFilesTest&)> Make;
-  };
-  const Case cases[] = {
-      {"a record", [](const PairFilesTest& t) { WriteRecordFile(t.Dat(), CurRecord); }},
-      {"a longer file", [](const PairFilesTest& t) { WriteWhole(t.Dat().wstring(), Bytes(40, 0x5A)); }},
-      {"no HOURS.DAT yet", [](const PairFilesTest& t) { fs::remove(t.Dat()); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    WriteRecordFile(Bak(), OldRecord);
-    c.Make(*this);
-    EXPECT_EQ(Run(Rewrite, Folder.DataPath()), 0);
-    EXPECT_EQ(Content(Dat()), "new");
-    EXPECT_EQ(Content(Bak()), "old");
-  }
-}
-
-TEST_F(PairFilesTest, FailingRewriteStopsAtItsStep) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;
-    std::string Sub;
-    int Number;
-    std::string Dat;
-  };
-  const Case cases[] = {
-      {"a read-only HOURS.DAT", [](const TempFolder& f) { MakeReadOnly(f / "HOURS.DAT"); }, "", 5, "cur"},
-      {"a folder where HOURS.DAT belongs",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.DAT");
-         fs::create_directory(f / "HOURS.DAT");
-       },
-       "", 5, "dir"},
-      {"no such folder", [](const TempFolder&) {}, "missing\\", 3, "cur"},
-      {"the device NUL: nothing is written through it", [](const TempFolder&) {}, "NUL.", 5, "cur"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    Renew();
-    NormalPair();
-    c.Make(Folder);
-    EXPECT_EQ(Run(Rewrite, Folder.DataPath() + c.Sub), c.Number);
-    EXPECT_EQ(Script.Transcript, StopLine(c.Number, 0x0030));
-    EXPECT_EQ(Content(Dat()), c.Dat);
-    EXPECT_EQ(Content(Bak()), "old");
-  }
-}
-
-// --- CreateHoursFiles ---
-
-TEST_F(PairFilesTest, CreateWritesBothFilesOverWhatWasThere) {
-  for (bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "an existing pair, longer" : "an empty folder");
-    Renew();
-    if (existing) {
-      WriteWhole(Dat().wstring(), Bytes(40, 1));
-      WriteWhole(Bak().wstring(), Bytes(33, 2));
-    }
-    EXPECT_EQ(Run(Create, Folder.DataPath()), 0);
-    EXPECT_EQ(Script.Transcript, "");
-    EXPECT_EQ(Content(Dat()), "new");
-    EXPECT_EQ(Content(Bak()), "new");
-  }
-}
-
-TEST_F(PairFilesTest, CreateThatCannotCreateHoursDatEndsWithTheShortText) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;
-    std::string Sub;
-    std::string Dat;  // afterwards, as before
-  };
-  const Case cases[] = {
-      {"no such folder", [](const TempFolder&) {}, "missing\\", "none"},
-      {"a file where the folder belongs", [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); },
-       "HOURS.DAT\\", "cur"},
-      {"a read-only HOURS.DAT",
-       [](const TempFolder& f) {
-         WriteRecordFile(f / "HOURS.DAT", CurRecord);
-         MakeReadOnly(f / "HOURS.DAT");
-       },
-       "", "cur"},
-      {"a folder where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, "",
-       "dir"},
-      {"the device NUL", [](const TempFolder&) {}, "NUL.", "none"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    TempFolder folder;
-    WriteRecordFile(folder / "HOURS.BAK", OldRecord);
-    c.Make(folder);
-    EXPECT_EQ(Run(Create, folder.DataPath() + c.Sub), 2);
-    EXPECT_EQ(Script.Transcript, ShortInvalidPath);
-    EXPECT_EQ(Content(folder / "HOURS.DAT"), c.Dat);
-    EXPECT_EQ(Content(folder / "HOURS.BAK"), "old");
-    SetFileAttributesW((folder / "HOURS.DAT").c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
-}
-
-TEST_F(PairFilesTest, FailingCreateAfterHoursDatStopsWithHoursDatWritten) {
-  struct Case {
-    const char* What;
-    std::function<void(const TempFolder&)> Make;
-    std::string Bak;
-  };
-  const Case cases[] = {
-      {"a read-only HOURS.BAK", [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); }, "old"},
-      {"a folder where HOURS.BAK belongs",
-       [](const TempFolder& f) {
-         fs::remove(f / "HOURS.BAK");
-         fs::create_directory(f / "HOURS.BAK");
-       },
-       "dir"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    Renew();
-    NormalPair();
-    c.Make(Folder);
-    EXPECT_EQ(Run(Create, Folder.DataPath()), 5);
-    EXPECT_EQ(Script.Transcript, StopLine(5, 0x0042));
-    EXPECT_EQ(Content(Dat()), "new");
-    EXPECT_EQ(Content(Bak()), c.Bak);
-  }
-}
-
 // --- names ---
-
-// The current folder for the length of a test.
-struct InFolder {
-  fs::path Before = fs::current_path();
-  explicit InFolder(const fs::path& path) { fs::current_path(path); }
-  ~InFolder() { fs::current_path(Before); }
-};
 
 std::string UpperCased(const std::string& path) { return std::string(UpCase(Text(path)).View()); }
 
@@ -536,7 +240,7 @@ TEST_F(PairFilesTest, EveryWindowsFormOfTheFolderFindsIt) {
   std::string withSlashes = folder;
   for (char& c : withSlashes)
     if (c == '\\') c = '/';
-  InFolder inside(dir);
+  InDirectory inside(dir);
   const std::string paths[] = {
       folder + "\\TOOLS\\START\\",
       withSlashes + "/TOOLS/START/",
@@ -603,12 +307,12 @@ TEST_F(PairFilesTest, DataPathsOf255CharactersPassTheOldLimitOf260) {
     RecordUnderTest = CurRecord;
     PathUnderTest = Text(path);
     ASSERT_EQ(RunScripted(Save), 0);
-    EXPECT_EQ(Content(Wide(path + "HOURS.DAT")), "cur");
-    EXPECT_EQ(Content(Wide(path + "HOURS.BAK")), "new");
+    EXPECT_EQ(LongContent(Wide(path + "HOURS.DAT")), "cur");
+    EXPECT_EQ(LongContent(Wide(path + "HOURS.BAK")), "new");
     ASSERT_EQ(Run(Load, UpperCased(path)), 0);
     EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
     ASSERT_EQ(Run(Rewrite, path), 0);
-    EXPECT_EQ(Content(Wide(path + "HOURS.DAT")), "new");
+    EXPECT_EQ(LongContent(Wide(path + "HOURS.DAT")), "new");
     DeleteFileW(LongForm(Wide(path + "HOURS.DAT")).c_str());
     DeleteFileW(LongForm(Wide(path + "HOURS.BAK")).c_str());
   }
@@ -633,7 +337,7 @@ TEST_F(PairFilesTest, EveryNameOfTheFolderGivesTheSameLock) {
   std::string folder = Folder.Path.string();
   std::wstring lock = LockNameOf(folder + "\\Pair\\");
   EXPECT_EQ(lock.substr(0, 18), L"Global\\hours-pair-");
-  InFolder inside(Folder.Path);
+  InDirectory inside(Folder.Path);
   for (std::string other : {folder + "\\PAIR\\", folder + "/pair/", folder + "\\Pair\\..\\Pair\\", std::string("Pair\\"),
                             std::string(".\\Pair\\")})
     EXPECT_EQ(LockNameOf(other), lock) << other;

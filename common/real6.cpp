@@ -97,27 +97,6 @@ Real6 Real6FromInt(int32_t value) {
   return Pack(negative, magnitude, 0);  // at most 32 bits: nothing is rounded
 }
 
-Real6 Real6FromDouble(double value) {
-  if (std::isnan(value) || std::isinf(value)) return OutOfRangeValue();
-  if (value == 0) return Real6{};
-  bool negative = std::signbit(value);
-  int exponent;
-  double f = std::frexp(std::fabs(value), &exponent);  // |value| = f * 2^exponent, 0.5 <= f < 1
-  // f * 2^53 is an integer for every double, subnormals included.
-  uint64_t bits = static_cast<uint64_t>(std::ldexp(f, 53));
-  int k = exponent - 1;
-  // N = |value| * 2^(39 - k) = bits / 2^13, rounded to nearest, a half up.
-  uint64_t n = (bits + (uint64_t{1} << 12)) >> 13;
-  if (n >> 40) {
-    n = HiddenBit;
-    ++k;
-  }
-  int e = k + Bias;
-  if (e > 255) return OutOfRangeValue();
-  if (e < 1) return Real6{};
-  return Store(negative, e, n);
-}
-
 double Real6ToDouble(Real6 value) {
   if (value.OutOfRange) return 0;
   Real6Parts u = Real6Unpack(value);
@@ -196,8 +175,6 @@ bool operator<(Real6 a, Real6 b) { return !a.OutOfRange && !b.OutOfRange && Key(
 bool operator<=(Real6 a, Real6 b) { return !a.OutOfRange && !b.OutOfRange && Key(a) <= Key(b); }
 bool operator>(Real6 a, Real6 b) { return b < a; }
 bool operator>=(Real6 a, Real6 b) { return b <= a; }
-
-bool Real6IsZero(Real6 value) { return !value.OutOfRange && value.Bytes[0] == 0; }
 
 Real6 Real6IntPart(Real6 value) {
   if (value.OutOfRange) return value;

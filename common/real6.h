@@ -23,7 +23,6 @@ struct Real6 {
 };
 
 Real6 Real6FromInt(int32_t value);   // exact
-Real6 Real6FromDouble(double value); // nearest, a half away from zero; NaN, infinities and >= 2^127 are OutOfRange
 double Real6ToDouble(Real6 value);   // exact; 0 for E = 0 (and for OutOfRange)
 
 Real6 operator+(Real6 a, Real6 b);
@@ -40,8 +39,6 @@ bool operator<(Real6 a, Real6 b);
 bool operator<=(Real6 a, Real6 b);
 bool operator>(Real6 a, Real6 b);
 bool operator>=(Real6 a, Real6 b);
-
-bool Real6IsZero(Real6 value);
 
 // Integer part, toward zero, as a Real6 (exact).
 Real6 Real6IntPart(Real6 value);

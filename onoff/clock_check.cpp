@@ -11,7 +11,7 @@ namespace {
 
 // A number of a date or time line, kept as its low 16 bits, so that -1 is
 // 65535 and fails every range. False for any error position.
-bool LineNumber(std::string_view text, uint16_t& value) {
+bool ParseLinePart(std::string_view text, uint16_t& value) {
   IntegerParse parsed = ParseInteger(text);
   if (parsed.ErrorPosition != 0) return false;
   value = static_cast<uint16_t>(parsed.Value);
@@ -24,7 +24,7 @@ bool LineNumber(std::string_view text, uint16_t& value) {
 bool TakeShortPart(std::string_view& line, char separator, uint16_t& value) {
   size_t at = line.find(separator);
   if (at != 1 && at != 2) return false;  // absent, or at position 1 or beyond 3
-  if (!LineNumber(line.substr(0, at), value)) return false;
+  if (!ParseLinePart(line.substr(0, at), value)) return false;
   line.remove_prefix(at + 1);
   return true;
 }
@@ -35,7 +35,7 @@ bool ParseDateLine(std::string_view line, uint16_t& month, uint16_t& day, uint16
   uint16_t m = 0, d = 0, y = 0;
   if (!TakeShortPart(line, '-', m)) return false;
   if (!TakeShortPart(line, '-', d)) return false;
-  if (line.size() > 4 || !LineNumber(line, y)) return false;
+  if (line.size() > 4 || !ParseLinePart(line, y)) return false;
   if (y >= 80 && y <= 99) y = static_cast<uint16_t>(1900 + y);  // below 80 stays: invalid
   if (!ClockTakesDate(y, m, d)) return false;  // a date the system clock takes
   month = m;
@@ -50,16 +50,16 @@ bool ParseTimeLine(std::string_view line, uint16_t& hour, uint16_t& minute, uint
                    uint16_t& hundredths) {
   uint16_t h = 0, m = 0, s = 0, hs = 0;
   if (line.find('.') == std::string_view::npos) {
-    if (!LineNumber(line, h)) return false;
+    if (!ParseLinePart(line, h)) return false;
   } else if (!TakeShortPart(line, '.', h)) {
     return false;
   } else if (line.find('.') == std::string_view::npos) {
-    if (!LineNumber(line, m)) return false;
+    if (!ParseLinePart(line, m)) return false;
   } else if (!TakeShortPart(line, '.', m)) {
     return false;
   } else if (line.find(',') == std::string_view::npos) {
-    if (!LineNumber(line, s)) return false;
-  } else if (!TakeShortPart(line, ',', s) || !LineNumber(line, hs)) {
+    if (!ParseLinePart(line, s)) return false;
+  } else if (!TakeShortPart(line, ',', s) || !ParseLinePart(line, hs)) {
     return false;
   }
   if (h > 23 || m > 59 || s > 59 || hs > 99) return false;

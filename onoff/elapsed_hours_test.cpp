@@ -9,6 +9,7 @@
 
 #include "console_script.h"
 #include "onoff.h"
+#include "test_support.h"
 
 namespace {
 

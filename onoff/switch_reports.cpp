@@ -32,7 +32,7 @@ bool StampIsOfAnotherDay() {
 // The sentence for elapsed hours E (never negative here), only when E is at
 // least half a minute: Round(E * 60) is not 0. A product beyond 32 bits has
 // no rounded integer but is certainly not 0.
-void TellDuration(Real6 elapsed) {
+void ElapsedPhrase(Real6 elapsed) {
   int32_t minutesInAll = 0;
   if (Real6Round(elapsed * Real6FromInt(60), minutesInAll) && minutesInAll == 0) return;
   int32_t minutes = 0;
@@ -84,7 +84,7 @@ void ReportStillRunning() {
   WriteLineEnd();
 
   Real6 elapsed = ElapsedHoursConfirmed();
-  TellDuration(elapsed);
+  ElapsedPhrase(elapsed);
   // Nothing is saved: the file keeps the stamp of the switch-on. The walk
   // has moved the date in memory, which nothing after this uses.
   Onoff.ShownHours = elapsed + Onoff.Record.TotalHours;
@@ -130,7 +130,7 @@ void ReportSwitchOff() {
   // Elapsed hours stay below 2^30 and a stored total below 2^127, so the sum
   // always has its six-byte form.
   Onoff.Record.TotalHours = Onoff.Record.TotalHours + elapsed;
-  TellDuration(elapsed);
+  ElapsedPhrase(elapsed);
 
   SetStatus(Onoff.Record, 'l');
   StampRecord(Onoff.Record, Onoff.Clock);  // the Clock as it is now, a correction included

@@ -28,9 +28,9 @@ void Put(ShowBuffer& to, std::string_view text) {
 }
 
 void PutInteger(ShowBuffer& to, int64_t value) {
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-  Put(to, digits);
+  Text digits;
+  AppendDecimal(digits, value);
+  Put(to, digits.View());
 }
 
 void PutOut(std::string_view text) { Put(ShowData.Output, text); }

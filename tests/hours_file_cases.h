@@ -1,21 +1,28 @@
 #pragma once
 // What the tests of the four file operations share on every platform: the
-// messages and stop lines they expect, three records told apart by name, and
-// the operations as runs of a scripted program on one path and record.
+// messages and stop lines they expect, three records told apart by name, the
+// operations as runs of a scripted program on one path and record, and the
+// fixture and the tables' cases that hours_file_test.cpp runs on both
+// platforms and each platform's test adds its own rows to.
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
+#include "console_script.h"
 #include "hours_file.h"
 #include "hours_record.h"
+#include "pair_files.h"
+#include "test_support.h"
 #include "text.h"
 
-namespace {
-
-const std::string LongInvalidPath =
+inline const std::string LongInvalidPath =
     "\r\n\x07 Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\x07\r\n";
-const std::string ShortInvalidPath = "\r\n\x07 Invalid path for HOURS.DAT !!!\x07\r\n";
+inline const std::string ShortInvalidPath = "\r\n\x07 Invalid path for HOURS.DAT !!!\x07\r\n";
 
 inline std::string StopLine(int number, uint16_t place) {
   char line[48];
@@ -39,16 +46,198 @@ inline HoursRecord MakeRecord(char status, int16_t hour, int16_t day, uint8_t to
 
 // Three records that a test tells apart by name: what HOURS.BAK holds at the
 // start ("old"), what HOURS.DAT holds ("cur"), what an operation writes ("new").
-const HoursRecord OldRecord = MakeRecord('l', 7, 22, 0x11);
-const HoursRecord CurRecord = MakeRecord('a', 8, 23, 0x22);
-const HoursRecord NewRecord = MakeRecord('l', 9, 24, 0x33);
+inline const HoursRecord OldRecord = MakeRecord('l', 7, 22, 0x11);
+inline const HoursRecord CurRecord = MakeRecord('a', 8, 23, 0x22);
+inline const HoursRecord NewRecord = MakeRecord('l', 9, 24, 0x33);
 
 // The operation a run performs, on the path and record below.
-Text PathUnderTest;
-HoursRecord RecordUnderTest;
+inline Text PathUnderTest;
+inline HoursRecord RecordUnderTest;
 inline void Load() { LoadHoursFile(PathUnderTest, RecordUnderTest); }
 inline void Save() { SaveWithBackup(PathUnderTest, RecordUnderTest); }
 inline void Rewrite() { RewriteHoursFile(PathUnderTest, RecordUnderTest); }
 inline void Create() { CreateHoursFiles(PathUnderTest, RecordUnderTest); }
 
-}  // namespace
+// --- files, as the tables name them ---
+
+inline void WriteRecordFile(const std::filesystem::path& path, const HoursRecord& record) {
+  WriteFileBytes(path, RecordBytes(record));
+}
+
+// What a path holds, in the words of the tables: "none", "dir", "link",
+// "old", "cur", "new", "cur+old" for those 40 bytes, "unreadable",
+// otherwise "N bytes".
+inline std::string Content(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return "none";
+  if (fs::is_directory(status)) return "dir";
+  if (fs::is_symlink(status)) return "link";
+  std::optional<Bytes> bytes = ReadFileBytes(path);
+  if (!bytes) return "unreadable";
+  Bytes old = RecordBytes(OldRecord), cur = RecordBytes(CurRecord), neu = RecordBytes(NewRecord);
+  Bytes curOld = cur;
+  curOld.insert(curOld.end(), old.begin(), old.end());
+  if (*bytes == old) return "old";
+  if (*bytes == cur) return "cur";
+  if (*bytes == neu) return "new";
+  if (*bytes == curOld) return "cur+old";
+  return std::to_string(bytes->size()) + " bytes";
+}
+
+// Read-only for everyone: the mode 0444 on POSIX, the read-only attribute on
+// Windows.
+inline void MakeReadOnly(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+inline bool IsReadOnly(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// The current directory for the length of a test.
+struct InDirectory {
+  std::filesystem::path Before = std::filesystem::current_path();
+  explicit InDirectory(const std::filesystem::path& path) { std::filesystem::current_path(path); }
+  ~InDirectory() { std::filesystem::current_path(Before); }
+};
+
+// --- what the platform's test of the file calls gives (pair_files_posix_test.cpp, pair_files_windows_test.cpp) ---
+
+// Limits that hold only for the length of one run, where the platform can
+// set them (POSIX: resource limits).
+struct RunLimits {
+  int FreeDescriptors = -1;  // how many more descriptors may be opened; -1: no limit set
+  long FileSize = -1;        // the largest file a write may make; -1: no limit set
+};
+
+char FolderSeparator();
+void BeforeFileTest();  // what the platform sets up for a test
+void AfterFileTest();   // what no operation may leave behind beyond the lock
+int RunLimited(void (*operation)(), const RunLimits& limits);
+
+// A sub-path of the tables, "/" standing for the platform's separator.
+inline std::string Separated(std::string sub) {
+  for (char& c : sub)
+    if (c == '/') c = FolderSeparator();
+  return sub;
+}
+
+// --- the fixture ---
+
+struct HoursFileTest : ::testing::Test {
+  TempFolder Folder;
+
+  void SetUp() override {
+    ResetScript();
+    BeforeFileTest();
+  }
+  void TearDown() override {
+    // No operation leaves the lock held, also when a stop ended it.
+    EXPECT_FALSE(PairLocked());
+    AfterFileTest();
+  }
+
+  std::filesystem::path Dat() const { return Folder / "HOURS.DAT"; }
+  std::filesystem::path Bak() const { return Folder / "HOURS.BAK"; }
+
+  // The usual pair: HOURS.DAT holding "cur", HOURS.BAK holding "old".
+  void NormalPair() const {
+    WriteRecordFile(Dat(), CurRecord);
+    WriteRecordFile(Bak(), OldRecord);
+  }
+
+  // The fixture's folder made afresh, read-only files and all.
+  void Renew() const {
+    namespace fs = std::filesystem;
+    std::error_code ignored;  // a link has no mode of its own
+    for (const auto& entry : fs::recursive_directory_iterator(Folder.Path))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ignored);
+    fs::remove_all(Folder.Path);
+    fs::create_directory(Folder.Path);
+  }
+
+  int Run(void (*operation)(), const std::string& dataPath, RunLimits limits = {}) const {
+    ResetScript();
+    PathUnderTest = Text(dataPath);
+    if (operation != Load) RecordUnderTest = NewRecord;
+    return RunLimited(operation, limits);
+  }
+
+  // A load that cannot open HOURS.DAT ends with the invalid path text and
+  // leaves what is there as it was.
+  struct CannotLoad {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;
+    std::string Sub;  // appended to the folder's DataPath, "/" as the separator
+    RunLimits Limits;
+  };
+  void Check(const CannotLoad& c) const {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    c.Make(folder);
+    std::string before = Content(folder / "HOURS.DAT");
+    EXPECT_EQ(Run(Load, folder.DataPath() + Separated(c.Sub), c.Limits), 2);
+    EXPECT_EQ(Script.Transcript, LongInvalidPath);
+    EXPECT_EQ(PrintableTranscript(),
+              "\r\n<7> Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )<7>\r\n");
+    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
+    EXPECT_EQ(Content(folder / "HOURS.DAT"), before);
+  }
+
+  // A create that cannot create HOURS.DAT ends with the short text and
+  // touches neither file.
+  struct CannotCreate {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;  // after HOURS.BAK is written
+    std::string Sub;
+    RunLimits Limits;
+    std::string Dat;  // afterwards, as before
+  };
+  void Check(const CannotCreate& c) const {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    WriteRecordFile(folder / "HOURS.BAK", OldRecord);
+    c.Make(folder);
+    EXPECT_EQ(Run(Create, folder.DataPath() + Separated(c.Sub), c.Limits), 2);
+    EXPECT_EQ(Script.Transcript, ShortInvalidPath);
+    EXPECT_EQ(Script.Delays, std::vector<int>{3000});
+    EXPECT_EQ(Content(folder / "HOURS.DAT"), c.Dat);
+    EXPECT_EQ(Content(folder / "HOURS.BAK"), "old");
+  }
+
+  // A save, a rewrite or a create whose step fails stops there with its
+  // run-time stop, and leaves what the steps before it did.
+  struct FailingStep {
+    const char* What;
+    void (*Operation)();
+    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
+    std::string Sub;
+    RunLimits Limits;
+    int Number;
+    uint16_t Place;
+    std::string Dat, Bak;  // the contents afterwards
+  };
+  void Check(const FailingStep& c) {
+    SCOPED_TRACE(c.What);
+    Renew();
+    NormalPair();
+    c.Make(Folder);
+    EXPECT_EQ(Run(c.Operation, Folder.DataPath() + Separated(c.Sub), c.Limits), c.Number);
+    EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
+    EXPECT_TRUE(Script.Delays.empty());
+    EXPECT_EQ(Content(Dat()), c.Dat);
+    EXPECT_EQ(Content(Bak()), c.Bak);
+  }
+};
+
+// Faults that a Make of the tables puts in the folder.
+inline void Remove(const TempFolder& f, const char* name) { std::filesystem::remove(f / name); }
+inline void FolderInstead(const TempFolder& f, const char* name) {
+  std::filesystem::remove(f / name);
+  std::filesystem::create_directory(f / name);
+}

@@ -63,6 +63,7 @@
 #include "calendar.h"
 #include "characters.h"
 #include "console.h"
+#include "console_system.h"
 #include "key_decoder.h"
 #include "pc_glyphs.h"
 #include "screen.h"
@@ -205,6 +206,8 @@ sigset_t SaveHeldSignals() {
   return held;
 }
 
+}  // namespace
+
 // Sets the terminal up for single keys, once, when the first key is needed.
 // A terminal that refuses is read as a plain stream: a line feed is Enter.
 void PrepareKeyboard() {
@@ -244,6 +247,8 @@ void PrepareKeyboard() {
   }
 }
 
+namespace {
+
 // --- output ---
 
 void Emit(char c) {
@@ -262,6 +267,7 @@ void EmitSequence(std::string_view sequence) {
 
 // --- keys ---
 
+}  // namespace
 
 bool InterruptWaiting() {
   if (Terminal.BreaksHeld) return false;
@@ -280,6 +286,8 @@ bool InterruptWaiting() {
   Terminal.Stopping = true;
   EndOfInputStop();
 }
+
+namespace {
 
 enum class Pump { Byte, Nothing, Interrupted, Ended };
 
@@ -397,8 +405,6 @@ void WriteText(std::string_view text) {
   }
 }
 
-void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
-
 // Write errors are ignored: output must never stop a save.
 void FlushOutput() {
   int done = 0;
@@ -414,22 +420,15 @@ void FlushOutput() {
   Terminal.OutputLength = 0;
 }
 
-Key ReadKey() {
-  FlushOutput();
-  PrepareKeyboard();
-  for (;;) {
-    if (InterruptWaiting()) Break();
-    if (Terminal.Queue.Count > 0) {
-      Key key = PopKey(Terminal.Queue);
-      if (key.IsCtrlC() && !Terminal.BreaksHeld) Break();
-      return key;
-    }
-    if (Terminal.InputEnded) InputEndedStop();
-    // Inside a sequence the next byte comes at once or not at all.
-    bool inSequence = KeyDecoderPending(Terminal.Decoder);
-    Pump got = PumpInput(inSequence ? KeyEscapeWaitMs : -1);
-    if (got == Pump::Nothing && inSequence) PushKeys(Terminal.Queue, KeyByteTimeout(Terminal.Decoder));
-  }
+KeyQueue& KeysNotRead() { return Terminal.Queue; }
+bool BreaksHeld() { return Terminal.BreaksHeld; }
+bool InputEnded() { return Terminal.InputEnded; }
+
+void AwaitKeys() {
+  // Inside a sequence the next byte comes at once or not at all.
+  bool inSequence = KeyDecoderPending(Terminal.Decoder);
+  Pump got = PumpInput(inSequence ? KeyEscapeWaitMs : -1);
+  if (got == Pump::Nothing && inSequence) PushKeys(Terminal.Queue, KeyByteTimeout(Terminal.Decoder));
 }
 
 // What was typed and not read is dropped: the keys decoded already, and at a
