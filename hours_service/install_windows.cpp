@@ -50,8 +50,10 @@ constexpr int ExitNotAdministrator = 5;
 int Refused(std::string_view what, DWORD error, std::string_view script) {
   if (error == ERROR_ACCESS_DENIED) {
     std::string ask = script.empty() ? "." : ", or double-click " + std::string(script) + ", which asks for them.";
-    WriteLine(std::string(what) + " needs an administrator's rights. Run it in a Command Prompt opened with \"Run as "
-              "administrator\"" + ask);
+    WriteLine(std::string(what) +
+              " needs an administrator's rights. Run it in a Command Prompt opened with \"Run as "
+              "administrator\"" +
+              ask);
     return ExitNotAdministrator;
   }
   WriteLine(std::string(what) + " failed: Windows error " + std::to_string(error) + ".");
@@ -149,8 +151,10 @@ std::string Lines(std::string first, std::string_view second) {
 // What the stop did, told; 0 when the service is stopped.
 int TellStop(const StopResult& stop, std::string_view script) {
   switch (stop.How) {
-    case StopResult::End::WasStopped: return 0;
-    case StopResult::End::Refused: return Refused("Stopping the service", stop.Error, script);
+    case StopResult::End::WasStopped:
+      return 0;
+    case StopResult::End::Refused:
+      return Refused("Stopping the service", stop.Error, script);
     case StopResult::End::StillPending:
       WriteLine(std::string("The service hours-onoff is still ") +
                 (stop.Status.dwCurrentState == SERVICE_START_PENDING ? "starting" : "stopping") + " after " +
@@ -158,7 +162,8 @@ int TellStop(const StopResult& stop, std::string_view script) {
                 " s, so it is left as it is. The event log tells how its run of onoff went; try again once the "
                 "service has started or stopped.");
       return ExitRefused;
-    case StopResult::End::Stopped: break;
+    case StopResult::End::Stopped:
+      break;
   }
   RunOutcome outcome = OutcomeOfServiceExit({stop.Status.dwWin32ExitCode, stop.Status.dwServiceSpecificExitCode});
   if (!stop.StopAsked && stop.Found == SERVICE_START_PENDING) {
