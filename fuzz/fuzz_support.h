@@ -54,10 +54,13 @@ inline void ClearFolder(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
 }
 
+// The pair's files; an empty lock file (the name of HOURS.DAT with LCK),
+// which a run that locks leaves beside a pair, holds nothing and is left out.
 inline Snapshot TakeSnapshot(const std::filesystem::path& folder) {
   Snapshot files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
+    if (entry.path().filename().string().ends_with("HOURS.LCK") && entry.file_size() == 0) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     files[std::filesystem::relative(entry.path(), folder).string()] =
         Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
