@@ -13,8 +13,8 @@
 //
 // Ctrl-C is Ctrl-Break: at a key read, a line read, an output or a pause it
 // empties the keyboard, writes "^C" and a line end and ends the program with
-// code 255. End of input at a key or line read ends the program the same
-// way. A program reads only the keys it asks for: what it did not read is
+// code 255. End of input at a key or line read ends the program with code
+// 255 too, with a line end but without the "^C" (nobody pressed a key). A program reads only the keys it asks for: what it did not read is
 // left for whatever reads the input next.
 
 #include <cstdint>
@@ -56,9 +56,10 @@ void Delay(int milliseconds);
 // local time is then ahead of UTC.
 void ReadClock(ClockValues& clock);
 // Setting the date keeps the time of day and setting the time keeps the date.
-// The system may refuse (a normal user cannot set the clock); nobody looks.
-void SetDate(uint16_t year, uint16_t month, uint16_t day);
-void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths);
+// False where the clock was not set: the system may refuse (a normal user
+// may not set the clock).
+bool SetDate(uint16_t year, uint16_t month, uint16_t day);
+bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths);
 // Minutes by which local time is ahead of UTC at a moment given in seconds
 // since 1970-01-01 00:00 UTC, as the system's time-zone rules give it.
 int32_t UtcOffsetAt(int64_t utcSeconds);
@@ -99,5 +100,7 @@ int32_t LocalUtcOffset(int32_t year, int32_t month, int32_t day, int32_t hour, i
 // cursor stands; the exit code is the error number. place tells the step that failed.
 [[noreturn]] void RuntimeStop(int errorNumber, uint16_t place);
 
-// The end by Ctrl-Break (or end of input): "^C", line end, exit code 255.
+// The end by Ctrl-Break: "^C", line end, exit code 255.
 [[noreturn]] void BreakStop();
+// The end of input where a key is needed: line end, exit code 255.
+[[noreturn]] void EndOfInputStop();

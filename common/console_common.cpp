@@ -103,3 +103,10 @@ void BreakStop() {
   WriteLineEnd();
   ExitProgram(255);
 }
+
+// Nobody pressed a key, so no "^C": the line is ended, and the code is that
+// of a break, which scripts and units already know.
+void EndOfInputStop() {
+  WriteLineEnd();
+  ExitProgram(255);
+}

@@ -3,9 +3,11 @@
 #include "console_script.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "calendar.h"
 #include "characters.h"
+#include "pair_files.h"
 
 ScriptState Script;
 
@@ -16,6 +18,13 @@ struct ScriptExit {
 };
 
 bool InStop = false;  // BreakStop writes too; its own output must not break again
+
+// The lock of the pair is held only while files are read and written: an
+// output, a pause or a key read with it held would keep every other run
+// waiting on this one. Such a run is a fault of the program, and its test fails.
+void RefuseWhileLocked(const char* what) {
+  if (PairLocked()) throw std::logic_error(std::string(what) + " with the lock of the pair held");
+}
 
 // A Ctrl-Break that has come in acts unless a save holds it.
 void BreakIfInterrupted() {
@@ -122,6 +131,7 @@ std::string_view CommandArgument(int n) {
 }
 
 void WriteText(std::string_view text) {
+  RefuseWhileLocked("an output");
   CheckBreakAtOutput();
   Script.Transcript += text;
   while (!text.empty()) {
@@ -136,11 +146,12 @@ void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 void FlushOutput() {}
 
 Key ReadKey() {
+  RefuseWhileLocked("a key read");
   ++Script.KeyWaits;
   BreakIfInterrupted();
   if (Script.Keys.empty()) {
     Script.InputEnded = true;
-    BreakStop();
+    EndOfInputStop();
   }
   Key key = Script.Keys.front();
   Script.Keys.pop_front();
@@ -155,8 +166,10 @@ void ClearToEndOfRow() { ScreenClearToEndOfRow(Script.Screen); }
 void GotoColumnRow(int column, int row) { ScreenGoto(Script.Screen, column, row); }
 
 void Delay(int milliseconds) {
+  RefuseWhileLocked("a pause");
   BreakIfInterrupted();
   Script.Delays.push_back(milliseconds);
+  if (Script.DuringDelay) Script.DuringDelay();
 }
 
 int32_t UtcOffsetAt(int64_t utcSeconds) {
@@ -175,21 +188,23 @@ void ReadClock(ClockValues& clock) {
   clock.UtcOffsetMinutes = offset;
 }
 
-void SetDate(uint16_t year, uint16_t month, uint16_t day) {
+bool SetDate(uint16_t year, uint16_t month, uint16_t day) {
   ClockValues set;
   set.Year = year;
   set.Month = month;
   set.Day = day;
   Script.DateSets.push_back(set);
+  return !Script.ClockSetsRefused;
 }
 
-void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
+bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
   ClockValues set;
   set.Hour = hour;
   set.Minute = minute;
   set.Second = second;
   set.Hundredths = hundredths;
   Script.TimeSets.push_back(set);
+  return !Script.ClockSetsRefused;
 }
 
 void BeginSave() {

@@ -3,9 +3,11 @@
 // in; the 80 x 25 screen, the transcript of every character written (bells
 // included), the recorded pauses and clock sets out; a fixed clock and
 // time zone. The exit of a program becomes the end of RunScripted with its
-// code. Nothing sleeps.
+// code. Nothing sleeps. An output, a pause or a key read while the run holds
+// the lock of the pair throws (std::logic_error), which fails the test.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,9 @@ struct ScriptState {
   std::vector<ZoneChange> Zone;     // in order; none: UTC all the time
   std::vector<ClockValues> DateSets;  // Year, Month, Day of every SetDate
   std::vector<ClockValues> TimeSets;  // Hour, Minute, Second, Hundredths of every SetTime
+  bool ClockSetsRefused = false;    // the system refuses to set its clock, as for a normal user
   std::vector<int> Delays;
+  std::function<void()> DuringDelay;  // what the world does while the run pauses
   int KeyWaits = 0;                 // key reads, each after an output flush
   bool InputEnded = false;          // a read found no key left: the run ended as at Ctrl-Break
   bool InterruptAtSave = false;     // a Ctrl-Break comes in just as a save begins

@@ -36,9 +36,11 @@
 // or a file, byte 3 is Ctrl-C when it is read as a key. A terminal that
 // refuses the modes is read as it is, a line feed being Enter.
 //
-// Signals: SIGTERM, SIGHUP, SIGQUIT and the crashes restore the terminal and
-// then end the program by the signal's own action; during a save they wait
-// until the save is over. SIGTSTP restores the terminal and stops; at SIGCONT
+// Signals: those sent to end the program (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGALRM, SIGPWR, the real-time ones and every other whose default ends it)
+// and the crashes restore the terminal and then end the program by the
+// signal's own action; during a save the sent ones wait until the save is
+// over. SIGTSTP restores the terminal and stops; at SIGCONT
 // in the foreground the modes come back. SIGXFSZ and SIGPIPE are ignored, so
 // that a file-size limit is a write error (run-time stop 101) and a closed
 // log pipe loses output but not the run.
@@ -182,11 +184,24 @@ void HandleUnlessIgnored(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+// The signals that another process sends and whose default ends the
+// program: each restores the terminal first, and a save holds it back.
+// (SIGINT has its own handler; the crashes come from the program itself and
+// cannot wait.)
+sigset_t EndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                SIGXCPU, SIGSTKFLT})
+    sigaddset(&ending, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
+  return ending;
+}
+
 // The signals that end or stop the program, which a save holds back.
 sigset_t SaveHeldSignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, s);
+  sigset_t held = EndingSignals();
+  sigaddset(&held, SIGTSTP);
   return held;
 }
 
@@ -261,6 +276,11 @@ bool InterruptWaiting() {
   BreakStop();
 }
 
+[[noreturn]] void InputEndedStop() {
+  Terminal.Stopping = true;
+  EndOfInputStop();
+}
+
 enum class Pump { Byte, Nothing, Interrupted, Ended };
 
 Pump EndInput() {
@@ -312,12 +332,12 @@ void ReadNow(tm& local, long& nanoseconds) {
 }
 
 // Sets the system clock to a local time; a refusal (no permission) is ignored.
-void SetClock(tm& local, long nanoseconds) {
+bool SetClock(tm& local, long nanoseconds) {
   local.tm_isdst = -1;
   time_t seconds = mktime(&local);
-  if (seconds == static_cast<time_t>(-1)) return;
+  if (seconds == static_cast<time_t>(-1)) return false;
   timespec value{seconds, nanoseconds};
-  clock_settime(CLOCK_REALTIME, &value);
+  return clock_settime(CLOCK_REALTIME, &value) == 0;  // EPERM without the right to set it
 }
 
 timespec MonotonicNow() {
@@ -342,8 +362,10 @@ void StartConsole(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // output to a closed pipe is lost, the run goes on
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of killing the run
   HandleUnlessIgnored(SIGINT, NoteInterrupt);
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-    HandleUnlessIgnored(s, RestoreAndDie);
+  sigset_t ending = EndingSignals();
+  for (int s = 1; s <= SIGRTMAX; ++s)
+    if (sigismember(&ending, s) == 1) HandleUnlessIgnored(s, RestoreAndDie);
+  for (int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) HandleUnlessIgnored(s, RestoreAndDie);
   HandleUnlessIgnored(SIGTSTP, SuspendOnStop);
   HandleUnlessIgnored(SIGCONT, ResumeOnContinue);
   sigset_t interrupt;
@@ -402,7 +424,7 @@ Key ReadKey() {
       if (key.IsCtrlC() && !Terminal.BreaksHeld) Break();
       return key;
     }
-    if (Terminal.InputEnded) Break();
+    if (Terminal.InputEnded) InputEndedStop();
     // Inside a sequence the next byte comes at once or not at all.
     bool inSequence = KeyDecoderPending(Terminal.Decoder);
     Pump got = PumpInput(inSequence ? KeyEscapeWaitMs : -1);
@@ -489,26 +511,26 @@ int32_t UtcOffsetAt(int64_t utcSeconds) {
 
 // The system keeps its clock for a date outside 1980 to 2099 or a day beyond
 // its month, and for a time beyond 23:59:59.99, as the programs expect.
-void SetDate(uint16_t year, uint16_t month, uint16_t day) {
-  if (!ClockTakesDate(year, month, day)) return;
+bool SetDate(uint16_t year, uint16_t month, uint16_t day) {
+  if (!ClockTakesDate(year, month, day)) return false;
   tm local{};
   long nanoseconds = 0;
   ReadNow(local, nanoseconds);
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
   local.tm_mday = day;
-  SetClock(local, nanoseconds);
+  return SetClock(local, nanoseconds);
 }
 
-void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
-  if (!ClockTakesTime(hour, minute, second, hundredths)) return;
+bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
+  if (!ClockTakesTime(hour, minute, second, hundredths)) return false;
   tm local{};
   long nanoseconds = 0;
   ReadNow(local, nanoseconds);
   local.tm_hour = hour;
   local.tm_min = minute;
   local.tm_sec = second;
-  SetClock(local, hundredths * 10000000L);
+  return SetClock(local, hundredths * 10000000L);
 }
 
 void BeginSave() {

@@ -212,6 +212,11 @@ bool InterruptWaiting() {
   BreakStop();
 }
 
+[[noreturn]] void InputEndedStop() {
+  Console.Stopping = true;
+  EndOfInputStop();
+}
+
 void EndInput() {
   PushKeys(Console.Queue, KeyByteTimeout(Console.Decoder));
   Console.InputEnded = true;
@@ -358,8 +363,8 @@ bool LocalTimeAt(const FILETIME& utc, SYSTEMTIME& local, int32_t& offsetMinutes)
   return true;
 }
 
-void SetClockFields(const SYSTEMTIME& local) {
-  SetLocalTime(&local);  // refused without the right to set the clock; nobody looks
+bool SetClockFields(const SYSTEMTIME& local) {
+  return SetLocalTime(&local) != 0;  // refused without the right to set the clock
 }
 
 }  // namespace
@@ -438,7 +443,7 @@ Key ReadKey() {
       if (key.IsCtrlC() && !Console.BreaksHeld) Break();
       return key;
     }
-    if (Console.InputEnded) Break();
+    if (Console.InputEnded) InputEndedStop();
     if (Console.In == InputKind::Console) {
       PumpConsole();
     } else if (Console.In == InputKind::Pipe) {
@@ -547,25 +552,25 @@ int32_t UtcOffsetAt(int64_t utcSeconds) {
 
 // The system keeps its clock for a date outside 1980 to 2099 or a day beyond
 // its month, and for a time beyond 23:59:59.99, as the programs expect.
-void SetDate(uint16_t year, uint16_t month, uint16_t day) {
-  if (!ClockTakesDate(year, month, day)) return;
+bool SetDate(uint16_t year, uint16_t month, uint16_t day) {
+  if (!ClockTakesDate(year, month, day)) return false;
   SYSTEMTIME local;
   GetLocalTime(&local);
   local.wYear = year;
   local.wMonth = month;
   local.wDay = day;
-  SetClockFields(local);
+  return SetClockFields(local);
 }
 
-void SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
-  if (!ClockTakesTime(hour, minute, second, hundredths)) return;
+bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
+  if (!ClockTakesTime(hour, minute, second, hundredths)) return false;
   SYSTEMTIME local;
   GetLocalTime(&local);
   local.wHour = hour;
   local.wMinute = minute;
   local.wSecond = second;
   local.wMilliseconds = static_cast<WORD>(hundredths * 10);
-  SetClockFields(local);
+  return SetClockFields(local);
 }
 
 void BeginSave() {

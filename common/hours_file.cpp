@@ -50,167 +50,158 @@ constexpr std::string_view BusyMessage = " HOURS.DAT is in use by another progra
 constexpr std::string_view ChangedMessage =
     " HOURS.DAT was changed by another program meanwhile !!!  Nothing was saved.";
 
-// Another run holds the lock at most for a save (milliseconds) unless it is
-// stuck: 500 tries 20 ms apart, about 10 s, are plenty.
+// Another run holds the lock only while it reads or writes the pair
+// (milliseconds) unless it is stuck: 500 tries 20 ms apart, about 10 s, are
+// plenty.
 constexpr int LockTries = 500;
 constexpr int LockPauseMs = 20;
+constexpr int PeekTries = 25;
 
-// The lock this run holds, and what its load read, for the look before a
-// save that follows a wait.
-struct HoursLock {
-  bool Held = false;
+// What the last load read, for the look before its save: whatever happened
+// between the two, HOURS.DAT must still hold it.
+struct LoadedRecord {
+  bool Known = false;
   Text Path;
-  bool Loaded = false;
-  Text LoadedPath;
-  HoursRecordBytes LoadedBytes{};
+  HoursRecordBytes Bytes{};
 };
 
-HoursLock Lock;
+LoadedRecord Loaded;
 
-void Check(int errorNumber, uint16_t place) {
-  if (errorNumber == 0) return;
+// Every way out of an operation lets the pair and its lock go first: no
+// output, no pause and no key is ever waited for with the lock held.
+void LetGo() {
   ClosePair();
+  UnlockPair();
+}
+
+void StopOnError(int errorNumber, uint16_t place) {
+  if (errorNumber == 0) return;
+  LetGo();
   RuntimeStop(errorNumber, place);
 }
 
 [[noreturn]] void Fail(std::string_view message, int code) {
-  ClosePair();
+  LetGo();
   EndSave(false);  // the failures told here come before any write
-  ReleaseHoursLock();
   FailWith(message, code);
 }
 
 // Waits up to 10 s for the lock of the folder just opened. A lock that
 // cannot be had at all does not hold the run up: it goes on without.
-bool WaitForLock(const Text& DataPath, bool shared) {
+void TakeLock() {
   for (int tries = 1;; ++tries) {
-    int result = TryLockPair(shared);
-    if (result == 0) {
-      Lock.Held = true;
-      Lock.Path = DataPath;
-      return true;
-    }
-    if (result != PairBusy) return true;
-    if (tries == LockTries) return false;
+    int result = TryLockPair();
+    if (result != PairBusy) return;
+    if (tries == LockTries) Fail(BusyMessage, PairBusyCode);
     Delay(LockPauseMs);
   }
 }
 
-void TakeLock(const Text& DataPath) {
-  if (!WaitForLock(DataPath, false)) Fail(BusyMessage, PairBusyCode);
-}
-
-// Before a save: the lock again if the run let it go, and then HOURS.DAT
-// must still hold what the load read, or another run has recorded something
-// that this save would undo.
-void ClaimForSave(const Text& DataPath, uint16_t lookPlace) {
-  if (Lock.Held && Lock.Path == DataPath) return;
-  ReleaseHoursLock();
-  bool look = Lock.Loaded && Lock.LoadedPath == DataPath;
-  int folder = OpenPairFolder(DataPath);
-  if (folder != 0) {
-    if (look) Check(folder, lookPlace);
-    return;  // nothing to look at: the save stops at its own first step
-  }
-  TakeLock(DataPath);
-  if (!look) {
-    ClosePair();
-    return;
-  }
+// The start of a save: the folder and the lock, and then HOURS.DAT must
+// still hold what the load read, or another run has recorded something
+// since that this save would undo.
+void ClaimForSave(const Text& DataPath, uint16_t firstPlace, uint16_t lookPlace) {
+  bool look = Loaded.Known && Loaded.Path == DataPath;
+  StopOnError(OpenPairFolder(DataPath), look ? lookPlace : firstPlace);
+  TakeLock();
+  if (!look) return;
   int opened = OpenFileForReading(PairName::Dat);
   if (opened == FileNotFound) Fail(ChangedMessage, PairBusyCode);
-  Check(opened, lookPlace);
+  StopOnError(opened, lookPlace);
   HoursRecordBytes now{};
   int count = 0;
   int read = ReadRecordBytes(now, count);
   if (read == ShortRead) Fail(ChangedMessage, PairBusyCode);
-  Check(read, lookPlace);
-  Check(CloseFile(false), lookPlace);
-  ClosePair();
-  if (now != Lock.LoadedBytes) Fail(ChangedMessage, PairBusyCode);
+  StopOnError(read, lookPlace);
+  StopOnError(CloseFile(false), lookPlace);
+  if (now != Loaded.Bytes) Fail(ChangedMessage, PairBusyCode);
 }
 
 // The end of a save: the pair is whole again, and others may go on.
 void FinishSave() {
-  ClosePair();
+  LetGo();
+  Loaded.Known = false;
   EndSave(true);
-  Lock.Loaded = false;
-  ReleaseHoursLock();
 }
 
 // The two steps that put the record into a file just created.
 void WriteAndClose(const HoursRecord& record, uint16_t writePlace, uint16_t closePlace) {
-  Check(WriteRecordBytes(EncodeHoursRecord(record)), writePlace);
-  Check(CloseFile(true), closePlace);
+  StopOnError(WriteRecordBytes(EncodeHoursRecord(record)), writePlace);
+  StopOnError(CloseFile(true), closePlace);
 }
 
 }  // namespace
 
-void ReleaseHoursLock() {
-  if (Lock.Held) UnlockPair();
-  Lock.Held = false;
-}
-
+// HOURS.DAT is opened before the lock is taken, so that a folder without
+// one gets no lock file; what is read is read under the lock, and a save
+// that replaced the file meanwhile left the old one whole. Another run's
+// save leaves no HOURS.DAT for a moment, but a HOURS.BAK: that run holds
+// the lock, and once it has it back HOURS.DAT is there again.
 void LoadHoursFile(const Text& DataPath, HoursRecord& Record) {
-  Lock.Loaded = false;
-  ReleaseHoursLock();
+  Loaded.Known = false;
   if (OpenPairFolder(DataPath) != 0) Fail(InvalidPathLong, 2);
-  TakeLock(DataPath);
-  if (OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
+  int opened = OpenExistingFile(PairName::Dat);
+  if (opened == FileNotFound) {
+    ClosePair();
+    bool saveUnderWay = OpenPairFolder(DataPath) == 0 && OpenFileForReading(PairName::Bak) == 0;
+    ClosePair();
+    if (!saveUnderWay || OpenPairFolder(DataPath) != 0) Fail(InvalidPathLong, 2);
+    TakeLock();
+    if (OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
+  } else {
+    if (opened != 0) Fail(InvalidPathLong, 2);
+    TakeLock();
+  }
   HoursRecordBytes bytes{};
   int count = 0;
-  Check(ReadRecordBytes(bytes, count), PlaceLoadRead);
-  Check(CloseFile(false), PlaceLoadClose);
-  ClosePair();
+  StopOnError(ReadRecordBytes(bytes, count), PlaceLoadRead);
+  StopOnError(CloseFile(false), PlaceLoadClose);
+  LetGo();
   Record = DecodeHoursRecord(bytes);
-  Lock.Loaded = true;
-  Lock.LoadedPath = DataPath;
-  Lock.LoadedBytes = bytes;
+  Loaded.Known = true;
+  Loaded.Path = DataPath;
+  Loaded.Bytes = bytes;
 }
 
 void SaveWithBackup(const Text& DataPath, const HoursRecord& Record) {
-  ClaimForSave(DataPath, PlaceSaveLook);
+  ClaimForSave(DataPath, PlaceSaveErase, PlaceSaveLook);
   BeginSave();
-  Check(OpenPairFolder(DataPath), PlaceSaveErase);
-  Check(EraseFile(PairName::Bak), PlaceSaveErase);
-  Check(RenameDatToBak(), PlaceSaveRename);
+  StopOnError(EraseFile(PairName::Bak), PlaceSaveErase);
+  StopOnError(RenameDatToBak(), PlaceSaveRename);
   // The name was freed a moment ago: whatever is there now came from
   // elsewhere, and nothing is written through it.
-  Check(CreateNewFile(PairName::Dat), PlaceSaveCreate);
+  StopOnError(CreateNewFile(PairName::Dat), PlaceSaveCreate);
   WriteAndClose(Record, PlaceSaveWrite, PlaceSaveClose);
   FinishSave();
 }
 
 void RewriteHoursFile(const Text& DataPath, const HoursRecord& Record) {
-  ClaimForSave(DataPath, PlaceRewriteLook);
+  ClaimForSave(DataPath, PlaceRewriteCreate, PlaceRewriteLook);
   BeginSave();
-  Check(OpenPairFolder(DataPath), PlaceRewriteCreate);
-  Check(CreateOrEmptyFile(PairName::Dat), PlaceRewriteCreate);
+  StopOnError(CreateOrEmptyFile(PairName::Dat), PlaceRewriteCreate);
   WriteAndClose(Record, PlaceRewriteWrite, PlaceRewriteClose);
   FinishSave();
 }
 
 void CreateHoursFiles(const Text& DataPath, const HoursRecord& Record) {
-  Lock.Loaded = false;
-  ReleaseHoursLock();
+  Loaded.Known = false;
   if (OpenPairFolder(DataPath) != 0) Fail(InvalidPathShort, 2);
-  TakeLock(DataPath);
+  TakeLock();
   BeginSave();
   if (CreateOrEmptyFile(PairName::Dat) != 0) Fail(InvalidPathShort, 2);
   WriteAndClose(Record, PlaceCreateDatWrite, PlaceCreateDatClose);
-  Check(CreateOrEmptyFile(PairName::Bak), PlaceCreateBakCreate);
+  StopOnError(CreateOrEmptyFile(PairName::Bak), PlaceCreateBakCreate);
   WriteAndClose(Record, PlaceCreateBakWrite, PlaceCreateBakClose);
   FinishSave();
 }
 
-HoursPeek PeekHoursFile(const Text& DataPath) {
+namespace {
+
+// One look at HOURS.DAT for a reader.
+HoursPeek PeekOnce(const Text& DataPath) {
   HoursPeek peek;
-  Lock.Loaded = false;
-  ReleaseHoursLock();
   if (OpenPairFolder(DataPath) != 0) {
-    peek.Result = PeekResult::CannotOpen;
-  } else if (!WaitForLock(DataPath, true)) {
-    peek.Result = PeekResult::Busy;
+    peek.Result = PeekResult::NoFolder;
   } else if (OpenFileForReading(PairName::Dat) != 0) {
     peek.Result = PeekResult::CannotOpen;
   } else {
@@ -224,6 +215,21 @@ HoursPeek PeekHoursFile(const Text& DataPath) {
       peek.Result = PeekResult::Read;
   }
   ClosePair();
-  ReleaseHoursLock();
   return peek;
+}
+
+}  // namespace
+
+// A save shows others, for a few milliseconds each, a HOURS.DAT that is
+// missing (between its rename and the create) or short (between the create
+// and the write): a reader that finds either looks again for half a second
+// before it believes it. So it reads whole records without the lock, which
+// it could otherwise keep from a writer.
+HoursPeek PeekHoursFile(const Text& DataPath) {
+  for (int tries = 1;; ++tries) {
+    HoursPeek peek = PeekOnce(DataPath);
+    bool passing = peek.Result == PeekResult::CannotOpen || peek.Result == PeekResult::Short;
+    if (!passing || tries == PeekTries) return peek;
+    Delay(LockPauseMs);
+  }
 }

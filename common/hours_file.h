@@ -11,12 +11,13 @@
 // full, 150 write-protected, 152 drive not ready, 162 any other failure).
 // Closing a written file makes it durable.
 //
-// Runs at once on one pair are serialised by a lock on its folder: the load
-// takes it and keeps it, a save gives it up at its end. A run that waits for
-// a person lets it go first (ReleaseHoursLock), and its save then takes it
-// again and first checks that HOURS.DAT still holds what was loaded. A lock
-// that another run keeps for 10 s, and a HOURS.DAT changed meanwhile, end
-// the run with a message and exit code 6, nothing written.
+// Runs at once on one pair are serialised by its lock (pair_files.h), held
+// only inside these operations, while the files are read and written, and
+// let go before any output, pause or key: a run that is slow to show what it
+// found, or that waits for a person, holds nobody up. So a save first looks
+// whether HOURS.DAT still holds what this run loaded. A lock that another
+// run keeps for 10 s, and a HOURS.DAT changed since the load, end the run
+// with a message and exit code 6, nothing written.
 
 #include "hours_record.h"
 #include "text.h"
@@ -38,13 +39,10 @@ void RewriteHoursFile(const Text& DataPath, const HoursRecord& Record);
 // that cannot be created ends the program with the short invalid-path message, code 2.
 void CreateHoursFiles(const Text& DataPath, const HoursRecord& Record);
 
-// Lets the lock of the pair go while the run waits for a person.
-void ReleaseHoursLock();
-
-// For a reader that changes nothing: the first 20 bytes of HOURS.DAT, read
-// under the shared lock, so never a half-written record; a read-only file is
-// read too. Ends the program only by Ctrl-Break; everything else it tells.
-enum class PeekResult { Read, CannotOpen, Short, Busy, Failed };
+// For a reader that changes nothing: the first 20 bytes of HOURS.DAT, never
+// a half-written record, read without the lock; a read-only file is read
+// too. Ends the program only by Ctrl-Break; everything else it tells.
+enum class PeekResult { Read, NoFolder, CannotOpen, Short, Failed };
 struct HoursPeek {
   PeekResult Result = PeekResult::Failed;
   HoursRecordBytes Bytes{};

@@ -4,9 +4,11 @@
 // files where a directory belongs, and limits on descriptors and file size.
 
 #include "hours_file.h"
+#include "pair_files.h"
 #include "pair_files_posix.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "console_script.h"
@@ -72,9 +75,9 @@ struct HoursFileTest : ::testing::Test {
     DescriptorsBefore = OpenDescriptorCount();
   }
   void TearDown() override {
-    // No operation leaves a descriptor open, also when a stop ended it; only
-    // the lock that a load keeps for its save lasts until the end of the run.
-    ReleaseHoursLock();
+    // No operation leaves a descriptor open or the lock held, also when a
+    // stop ended it.
+    EXPECT_FALSE(PairLocked());
     EXPECT_EQ(OpenDescriptorCount(), DescriptorsBefore);
   }
 
@@ -526,11 +529,13 @@ TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseDirectoriesAndFiles) {
   ASSERT_EQ(Run(Load, path), 0);
   EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
 
-  // The backup takes the name as given; the old lower-case names are gone.
+  // The backup takes the name as given; the old lower-case names are gone,
+  // and the lock file stands beside the pair.
   ASSERT_EQ(Run(Save, path), 0);
   EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
   EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+  EXPECT_EQ(Content(dir / "HOURS.LCK"), "0 bytes");
 
   // A rewrite empties the file that is there, in whatever case.
   fs::rename(dir / "HOURS.DAT", dir / "Hours.dat");
@@ -625,6 +630,188 @@ TEST_F(HoursFileTest, LongPathsKeepTheTwoNamesApart) {
     ASSERT_EQ(Run(Load, UpperCased(path)), 0);
     EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
   }
+}
+
+// --- the lock, and what another run changed meanwhile ---
+
+// The lock as another run holds it: its own open of the lock file, locked.
+struct OtherRunsLock {
+  int Fd = -1;
+  explicit OtherRunsLock(const fs::path& lockFile) {
+    Fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_EQ(flock(Fd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherRunsLock() { close(Fd); }
+};
+
+const std::string BusyText = "\r\n\x07 HOURS.DAT is in use by another program !!!  Nothing was saved.\x07\r\n";
+const std::string ChangedText =
+    "\r\n\x07 HOURS.DAT was changed by another program meanwhile !!!  Nothing was saved.\x07\r\n";
+
+TEST_F(HoursFileTest, TheLockFileIsMadeForItsOwnerAloneAndHeldOnlyInsideAnOperation) {
+  NormalPair();
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  struct stat st;
+  ASSERT_EQ(stat((Folder / "HOURS.LCK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_size, 0);
+  // Let go at the end of the load: another program takes it at once.
+  OtherRunsLock other(Folder / "HOURS.LCK");
+}
+
+TEST_F(HoursFileTest, ALockKeptByAnotherRunIsWaitedFor10SecondsThenTold) {
+  NormalPair();
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  for (void (*operation)() : {Load, Save, Rewrite, Create}) {
+    OtherRunsLock other(Folder / "HOURS.LCK");
+    ResetScript();
+    PathUnderTest = Text(Folder.DataPath());
+    RecordUnderTest = NewRecord;
+    EXPECT_EQ(RunScripted(operation), PairBusyCode);
+    EXPECT_EQ(Script.Transcript, BusyText);
+    std::vector<int> pauses(499, 20);
+    pauses.push_back(3000);
+    EXPECT_EQ(Script.Delays, pauses);
+    EXPECT_EQ(Content(Dat()), "cur");
+    EXPECT_EQ(Content(Bak()), "old");
+  }
+}
+
+TEST_F(HoursFileTest, ALoadInTheMidstOfAnotherRunsSaveWaitsForItsNewHoursDat) {
+  // Another run has renamed HOURS.DAT to HOURS.BAK and not yet made the new one.
+  WriteRecordFile(Bak(), CurRecord);
+  auto other = std::make_unique<OtherRunsLock>(Folder / "HOURS.LCK");
+  ResetScript();
+  Script.DuringDelay = [&] {
+    if (Script.Delays.size() < 5) return;
+    WriteRecordFile(Dat(), NewRecord);
+    other.reset();
+  };
+  PathUnderTest = Text(Folder.DataPath());
+  EXPECT_EQ(RunScripted(Load), 0);
+  EXPECT_EQ(Script.Transcript, "");
+  EXPECT_EQ(Script.Delays, std::vector<int>(5, 20));
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
+}
+
+TEST_F(HoursFileTest, ASaveAfterAnotherRunsSaveWritesNothing) {
+  // What another program may have done between this run's load and its save.
+  struct Case {
+    const char* What;
+    std::function<void(const fs::path&)> Meanwhile;
+  };
+  const Case cases[] = {
+      {"another record", [](const fs::path& dat) { WriteRecordFile(dat, OldRecord); }},
+      {"no HOURS.DAT", [](const fs::path& dat) { fs::remove(dat); }},
+      {"a short HOURS.DAT", [](const fs::path& dat) { WriteFileBytes(dat, Bytes(7, 1)); }},
+  };
+  for (void (*save)() : {Save, Rewrite}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.What);
+      NormalPair();
+      ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+      c.Meanwhile(Dat());
+      std::string datBefore = Content(Dat());
+      ASSERT_EQ(Run(save, Folder.DataPath()), PairBusyCode);
+      EXPECT_EQ(Script.Transcript, ChangedText);
+      EXPECT_EQ(Content(Dat()), datBefore);
+      EXPECT_EQ(Content(Bak()), "old");
+    }
+  }
+  // The same record again (a run that saved what was there) is no change.
+  NormalPair();
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  WriteRecordFile(Dat(), CurRecord);
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Content(Dat()), "new");
+}
+
+TEST_F(HoursFileTest, ALockFileOthersCouldTakeIsPassedOverAndTheRunGoesOnUnlocked) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  // Each lock file below is held by "another program": a run that used it
+  // would wait 10 s and end with 6; passed over, it never waits.
+  struct Case {
+    const char* What;
+    mode_t FolderMode;
+    std::function<void(const fs::path&)> Make;
+  };
+  const Case cases[] = {
+      {"opened up for others to read", 0755, [](const fs::path& f) { chmod(f.c_str(), 0644); }},
+      {"another user's in a folder others may write", 01777, [](const fs::path& f) { chown(f.c_str(), 65534, 65534); }},
+      {"another user's in a folder of the run's", 0755, [](const fs::path& f) { chown(f.c_str(), 65534, 65534); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    chmod(folder.Path.c_str(), c.FolderMode);
+    WriteRecordFile(folder / "HOURS.DAT", CurRecord);
+    WriteRecordFile(folder / "HOURS.BAK", OldRecord);
+    OtherRunsLock other(folder / "HOURS.LCK");
+    c.Make(folder / "HOURS.LCK");
+    ASSERT_EQ(Run(Load, folder.DataPath()), 0);
+    ASSERT_EQ(Run(Save, folder.DataPath()), 0);
+    EXPECT_TRUE(Script.Delays.empty());
+    EXPECT_EQ(Content(folder / "HOURS.DAT"), "new");
+  }
+  // Nor is a link followed to a lock elsewhere, or anything but a file used.
+  TempFolder folder;
+  WriteRecordFile(folder / "HOURS.DAT", CurRecord);
+  WriteRecordFile(folder / "HOURS.BAK", OldRecord);
+  OtherRunsLock other(Folder / "elsewhere.lck");
+  fs::create_symlink(Folder / "elsewhere.lck", folder / "HOURS.LCK");
+  ASSERT_EQ(Run(Load, folder.DataPath()), 0);
+  EXPECT_TRUE(Script.Delays.empty());
+  fs::remove(folder / "HOURS.LCK");
+  ASSERT_EQ(mkfifo((folder / "HOURS.LCK").c_str(), 0600), 0);
+  ASSERT_EQ(Run(Save, folder.DataPath()), 0);
+  EXPECT_EQ(Content(folder / "HOURS.DAT"), "new");
+}
+
+// --- names that another user may have planted ---
+
+TEST_F(HoursFileTest, ACaseVariantOfAnotherUserInAFolderOthersMayWriteIsNeverTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  chmod(Folder.Path.c_str(), 01777);  // a shared folder, as /tmp
+  auto make = [&](const std::string& name, uid_t owner) {
+    fs::create_directory(Folder / name);
+    WriteRecordFile(Folder / name / "HOURS.DAT", owner == 0 ? CurRecord : OldRecord);
+    WriteRecordFile(Folder / name / "HOURS.BAK", OldRecord);
+    chown((Folder / name).c_str(), owner, owner);
+  };
+  make("hours", 0);
+  make("HOURS", 65534);
+  // Any case finds the run's own folder, the other's very name too.
+  for (const char* given : {"hours", "Hours", "HOURS"}) {
+    SCOPED_TRACE(given);
+    ASSERT_EQ(Run(Load, Folder.DataPath() + given + "/"), 0);
+    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+  }
+  // Without it, the other's folder is used only by its very name.
+  fs::rename(Folder / "hours", Folder / "mine");
+  ASSERT_EQ(Run(Load, Folder.DataPath() + "HOURS/"), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(OldRecord));
+  EXPECT_EQ(Run(Load, Folder.DataPath() + "hours/"), 2);
+  EXPECT_EQ(Script.Transcript, LongInvalidPath);
+}
+
+TEST_F(HoursFileTest, AnotherUsersBackupVariantBesideThePairLetsTheSaveGoOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  chmod(Folder.Path.c_str(), 01777);
+  NormalPair();
+  WriteRecordFile(Folder / "Hours.bak", NewRecord);
+  chown((Folder / "Hours.bak").c_str(), 65534, 65534);
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Content(Bak()), "cur");
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(Folder / "Hours.bak"), "new");  // untouched, and never erased
+  // A variant of the run's own is the backup as before: the save erases it.
+  fs::remove(Folder / "Hours.bak");
+  fs::rename(Bak(), Folder / "Hours.bak");
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Content(Folder / "Hours.bak"), "none");
+  EXPECT_EQ(Content(Bak()), "new");
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 //   refused (AccessDenied).
 // - In a folder that other users may write to, a link at HOURS.DAT or
 //   HOURS.BAK that another user made is refused (AccessDenied); a user's own
-//   link in a folder of their own is followed.
+//   link in a folder of their own is followed. Where names differ only in
+//   case, one that another user made in such a folder is never taken for the
+//   name given.
 // - A written file is made durable before it is closed, and the folder after
 //   every create, rename and erase.
 
@@ -44,12 +46,13 @@ int ReadRecordBytes(HoursRecordBytes& bytes, int& count);
 int WriteRecordBytes(const HoursRecordBytes& bytes);
 int CloseFile(bool written);
 
-// The advisory lock that serialises runs on one pair, on the folder that
-// OpenPairFolder opened (no file of its own). One try, no wait: 0 when held,
-// PairBusy when another run holds it, or a stop number when no lock can be
-// had at all (a file system without locks), in which case the run goes on
-// without one. It outlasts ClosePair; it goes with UnlockPair, and with the
-// end of the process.
+// The lock that serialises runs on one pair, for the moments its files are
+// read and written; only who may write the pair can take it. One try, no
+// wait: 0 when held, PairBusy when another run holds it, or a stop number
+// when no lock can be had (a file system without locks, a lock that others
+// could take too), in which case the run goes on without one. It outlasts
+// ClosePair; it goes with UnlockPair, and with the end of the process.
 constexpr int PairBusy = -1;
-int TryLockPair(bool shared);
+int TryLockPair();
 void UnlockPair();
+bool PairLocked();  // held by this run

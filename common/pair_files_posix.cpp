@@ -2,10 +2,15 @@
 // operations:
 //
 //   - "\" and "/" both separate folders; every component of the name is
-//     looked up without regard to case (letters A to Z only), an exact match
-//     preferred and otherwise the smallest of the names that differ only in
-//     case; a file that does not exist yet is created with the name as
-//     given, in the folder found;
+//     looked up without regard to case (letters A to Z only): the name as
+//     given first, without listing the folder, so a folder that may be
+//     passed but not listed works whenever the name is right; otherwise the
+//     smallest of the names that differ only in case. In a folder that
+//     other users may write to, an entry of another user (neither the run's
+//     user nor root) may have been planted there to be taken for the one
+//     meant: it is taken only where its name is exactly the one given; a
+//     file that does not exist yet is created with the name as given, in
+//     the folder found;
 //   - a file without any write permission bit is read-only for everybody,
 //     root included: opening it for writing, creating over it and erasing it
 //     are refused (5); renaming it is allowed;
@@ -27,8 +32,16 @@
 // that nobody else may write to (the rule of the kernel's protected
 // symlinks, for any folder).
 //
-// The lock of the pair is flock() on the descriptor of its folder, which
-// stays open for it when the operation that took it is over.
+// The lock of the pair is flock() on a lock file of its own beside it,
+// HOURS.LCK (the leaf of HOURS.DAT with LCK), empty, made by the first run
+// that locks and only ever opened for reading and writing. Only who may open
+// it can take the lock, and it is used only where nobody else can: a
+// regular file of the run's user, of root or of the owner of a folder
+// nobody else may write to, with no permission for its group or others. Any
+// other lock file (another user's, planted in a folder others may write to,
+// or one opened up with chmod) is passed over, and the run goes on
+// unlocked, as on a file system without locks: a user who may not write
+// the pair can never hold its runs up.
 // No memory is allocated: names live in fixed buffers of PATH_MAX.
 
 #include "pair_files.h"
@@ -83,16 +96,16 @@ int DosErrorNumber(int errnoValue) {
 
 namespace {
 
-// The descriptors of the pair: its folder, at most one file, and the
-// folder descriptor that holds the lock, which outlives the operations
-// between a load and its save.
+// The descriptors of the pair: its folder, at most one file, and the lock
+// file while the lock is held.
 struct PosixPair {
   int Dir = -1;
   int File = -1;
-  int LockDir = -1;
+  int Lock = -1;  // the lock file, open and locked while the lock is held
   struct stat DirStat {};
   char DatName[NAME_MAX + 1] = {};  // the leaf names as given (after the last separator)
   char BakName[NAME_MAX + 1] = {};
+  char LockName[NAME_MAX + 1] = {};
 };
 
 PosixPair Pair;
@@ -109,41 +122,78 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 const char* LeafName(PairName name) { return name == PairName::Dat ? Pair.DatName : Pair.BakName; }
 
-// Finds the entry of dirFd that is called name, ignoring case: the exact name
-// when it exists, otherwise the smallest that differs only in case, copied to
-// found (NAME_MAX + 1 bytes). Gives 0, FileNotFound, or the error number.
-int FindEntry(int dirFd, const char* name, char* found) {
+bool OthersMayWrite(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Could another user have put this entry into the folder, to be taken for
+// the one meant? In a folder that others may write to, everything that is
+// neither the run's user's nor root's.
+bool MayBePlanted(const struct stat& entry, const struct stat& folder) {
+  return OthersMayWrite(folder) && entry.st_uid != geteuid() && entry.st_uid != 0;
+}
+
+// Finds the entry of dirFd (whose folder is dirStat) that is called name,
+// ignoring case, copied to found (NAME_MAX + 1 bytes): the name as given
+// when it exists and cannot have been planted, without listing the folder;
+// otherwise the smallest of the names that differ only in case and cannot
+// have been planted; otherwise the name as given, whoever made it. A
+// folder that the run may pass but not list has no other names it could
+// see. Gives 0, FileNotFound, or the error number.
+int FindEntry(int dirFd, const struct stat& dirStat, const char* name, char* found) {
   struct stat st;
-  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  bool given = fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!given && errno != ENOENT) return DosErrorNumber(errno);
+  if (given && !MayBePlanted(st, dirStat)) {
     std::strcpy(found, name);
     return 0;
   }
-  if (errno != ENOENT) return DosErrorNumber(errno);
-  if (lseek(dirFd, 0, SEEK_SET) < 0) return DosErrorNumber(errno);
   bool any = false;
+  // The pair's own folder is open for reading and lists itself; a folder
+  // on the way is only passed, and needs an opening of its own for a list.
+  int listFd = dirFd;
+  if (lseek(dirFd, 0, SEEK_SET) < 0) {
+    do listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (listFd < 0 && errno == EINTR);
+    if (listFd < 0 && errno != EACCES) return DosErrorNumber(errno);
+  }
   alignas(struct dirent64) char buffer[4096];
-  for (;;) {
-    ssize_t n = getdents64(dirFd, buffer, sizeof buffer);
+  while (listFd >= 0) {
+    ssize_t n = getdents64(listFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorNumber(errno);
+      int number = DosErrorNumber(errno);
+      if (listFd != dirFd) close(listFd);
+      return number;
     }
     if (n == 0) break;
     for (ssize_t at = 0; at < n;) {
       const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
-      if (SameIgnoringCase(entry->d_name, name) && (!any || std::strcmp(entry->d_name, found) < 0)) {
-        std::strcpy(found, entry->d_name);
-        any = true;
+      if (!SameIgnoringCase(entry->d_name, name)) continue;
+      if (given && std::strcmp(entry->d_name, name) == 0) continue;  // looked at already
+      if (any && std::strcmp(entry->d_name, found) >= 0) continue;
+      if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;  // gone since the list was read
+        int number = DosErrorNumber(errno);
+        if (listFd != dirFd) close(listFd);
+        return number;
       }
+      if (MayBePlanted(st, dirStat)) continue;
+      std::strcpy(found, entry->d_name);
+      any = true;
     }
   }
-  return any ? 0 : FileNotFound;
+  if (listFd >= 0 && listFd != dirFd) close(listFd);
+  if (any) return 0;
+  if (!given) return FileNotFound;
+  std::strcpy(found, name);
+  return 0;
 }
 
-int OpenDirectory(const char* path) {
+// The folders on the way need only be passed (O_PATH); the pair's own
+// folder is read, written and synced.
+int OpenDirectory(const char* path, bool passedOnly) {
   int fd;
-  do fd = open(*path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  do fd = open(*path ? path : ".", (passedOnly ? O_PATH : O_RDONLY) | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -174,6 +224,8 @@ int FindFolder(const Text& DataPath, int& dirFd) {
   std::strcpy(Pair.DatName, leaf);
   std::strcpy(Pair.BakName, leaf);
   std::memcpy(Pair.BakName + std::strlen(leaf) - 3, "BAK", 3);
+  std::strcpy(Pair.LockName, leaf);
+  std::memcpy(Pair.LockName + std::strlen(leaf) - 3, "LCK", 3);
 
   // The folder, resolved one component at a time. Resolved names have the
   // length of the names given, so the walk never outgrows the buffer.
@@ -199,9 +251,10 @@ int FindFolder(const Text& DataPath, int& dirFd) {
     if (std::strcmp(component, ".") == 0 || std::strcmp(component, "..") == 0) {
       std::strcpy(found, component);
     } else {
-      int fd = OpenDirectory(resolved);
+      int fd = OpenDirectory(resolved, true);
       if (fd < 0) return DirectoryErrorNumber(errno);
-      int result = FindEntry(fd, component, found);
+      struct stat folder;
+      int result = fstat(fd, &folder) == 0 ? FindEntry(fd, folder, component, found) : DosErrorNumber(errno);
       close(fd);
       if (result == FileNotFound) return PathNotFound;
       if (result != 0) return result;
@@ -213,7 +266,7 @@ int FindFolder(const Text& DataPath, int& dirFd) {
     resolved[length++] = '/';
     resolved[length] = 0;
   }
-  dirFd = OpenDirectory(resolved);
+  dirFd = OpenDirectory(resolved, false);
   if (dirFd < 0) return DirectoryErrorNumber(errno);
   return 0;
 }
@@ -226,11 +279,12 @@ int SyncDirectory() {
 
 // May a link at a name of the pair be followed, or could another user have
 // planted it there?
-bool LinkMayBeFollowed(const struct stat& link) {
-  if (link.st_uid == geteuid() || link.st_uid == 0) return true;
-  bool othersMayWrite = (Pair.DirStat.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  return link.st_uid == Pair.DirStat.st_uid && !othersMayWrite;
+bool OwnedSafely(const struct stat& entry) {
+  if (entry.st_uid == geteuid() || entry.st_uid == 0) return true;
+  return entry.st_uid == Pair.DirStat.st_uid && !OthersMayWrite(Pair.DirStat);
 }
+
+bool LinkMayBeFollowed(const struct stat& link) { return OwnedSafely(link); }
 
 // Looks at what stands at the found name: a regular file, or a link that
 // may be followed to one. Gives 0 with the entry (not followed) in entry and
@@ -283,7 +337,7 @@ int OpenEntry(const char* found, int flags) {
 
 int OpenFound(PairName name, int flags) {
   char found[NAME_MAX + 1];
-  int result = FindEntry(Pair.Dir, LeafName(name), found);
+  int result = FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
   return result != 0 ? result : OpenEntry(found, flags);
 }
 
@@ -325,7 +379,7 @@ int OpenPairFolder(const Text& DataPath) {
 
 void ClosePair() {
   if (Pair.File >= 0) close(Pair.File);
-  if (Pair.Dir >= 0 && Pair.Dir != Pair.LockDir) close(Pair.Dir);
+  if (Pair.Dir >= 0) close(Pair.Dir);
   Pair.File = Pair.Dir = -1;
 }
 
@@ -335,7 +389,7 @@ int OpenFileForReading(PairName name) { return OpenFound(name, O_RDONLY); }
 
 int CreateOrEmptyFile(PairName name) {
   char found[NAME_MAX + 1];
-  int result = FindEntry(Pair.Dir, LeafName(name), found);
+  int result = FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
   if (result == FileNotFound) return CreateNewFile(name);
   if (result != 0) return result;
   result = OpenEntry(found, O_WRONLY);
@@ -359,7 +413,7 @@ int CreateNewFile(PairName name) {
 
 int EraseFile(PairName name) {
   char found[NAME_MAX + 1];
-  int result = FindEntry(Pair.Dir, LeafName(name), found);
+  int result = FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
   if (result != 0) return result;
   struct stat entry;
   result = LookAtEntry(found, entry);
@@ -371,13 +425,13 @@ int EraseFile(PairName name) {
 
 int RenameDatToBak() {
   char found[NAME_MAX + 1];
-  int result = FindEntry(Pair.Dir, Pair.DatName, found);
+  int result = FindEntry(Pair.Dir, Pair.DirStat, Pair.DatName, found);
   if (result != 0) return result;
   struct stat entry;
   result = LookAtEntry(found, entry);
   if (result != 0) return result;
   char existing[NAME_MAX + 1];
-  result = FindEntry(Pair.Dir, Pair.BakName, existing);
+  result = FindEntry(Pair.Dir, Pair.DirStat, Pair.BakName, existing);
   if (result == 0) return AccessDenied;  // the new name is taken, in whatever case
   if (result != FileNotFound) return result;
   if (renameat2(Pair.Dir, found, Pair.Dir, Pair.BakName, RENAME_NOREPLACE) != 0) {
@@ -416,21 +470,35 @@ int CloseFile(bool written) {
   return number;
 }
 
-int TryLockPair(bool shared) {
+int TryLockPair() {
   if (Pair.Dir < 0) return PathNotFound;
-  if (Pair.LockDir == Pair.Dir) return 0;
-  UnlockPair();
-  if (flock(Pair.Dir, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
-    return errno == EWOULDBLOCK ? PairBusy : DosErrorNumber(errno);
-  Pair.LockDir = Pair.Dir;  // kept open, and so locked, after the pair is closed
+  if (Pair.Lock >= 0) return 0;
+  // Made, when it is not there, for its owner alone; never through a link.
+  int fd;
+  do fd = openat(Pair.Dir, Pair.LockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? AccessDenied : DosErrorNumber(errno);
+  struct stat st;
+  int number = 0;
+  if (fstat(fd, &st) != 0)
+    number = DosErrorNumber(errno);
+  else if (!S_ISREG(st.st_mode) || !OwnedSafely(st) || (st.st_mode & 077) != 0)
+    number = AccessDenied;  // a lock that others could take too: none
+  else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    number = errno == EWOULDBLOCK ? PairBusy : DosErrorNumber(errno);
+  if (number != 0) {
+    close(fd);
+    return number;
+  }
+  Pair.Lock = fd;
   return 0;
 }
 
-// Let go at once, whatever the close that follows does.
+bool PairLocked() { return Pair.Lock >= 0; }
+
 void UnlockPair() {
-  if (Pair.LockDir < 0) return;
-  if (Pair.Dir == Pair.LockDir) Pair.Dir = -1;
-  flock(Pair.LockDir, LOCK_UN);
-  close(Pair.LockDir);
-  Pair.LockDir = -1;
+  if (Pair.Lock < 0) return;
+  flock(Pair.Lock, LOCK_UN);
+  close(Pair.Lock);
+  Pair.Lock = -1;
 }

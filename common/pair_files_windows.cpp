@@ -30,14 +30,17 @@
 // runs in every session see it (a boot-time service's as well as the
 // user's), named after the folder's final path (GetFinalPathNameByHandleW,
 // so every name of the folder, in any case, by a mapped drive or a link,
-// gives the same lock), upper-cased and hashed to fit a name. It is exclusive
-// for a shared lock too: readers are brief, and waiting behind one another
-// costs nothing. A mutex leaves no file in the folder, is never waited for
-// (a wait of 0), and goes with the process, however it ends (an abandoned
-// mutex is free to take). One that cannot be opened because another user's
-// run created it (access denied) is held by that run.
+// gives the same lock), upper-cased and hashed to fit a name. Anyone can
+// work the name out, so a mutex of that name counts only when its owner is
+// the run's own user, the system or the administrators: one that cannot be
+// opened (access denied) or that another user made is passed over, and the
+// run goes on without a lock rather than wait for a user who may not write
+// the pair. A mutex leaves no file in the folder, is never waited for (a
+// wait of 0), and goes with the process, however it ends (an abandoned
+// mutex is free to take).
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include "pair_files.h"
 #include "pair_files_windows.h"
@@ -391,16 +394,52 @@ int PairLockName(const Text& DataPath, wchar_t* lockName) {
   return result != 0 ? result : LockNameOf(name, lockName);
 }
 
-// A mutex has no shared mode: a reader takes it as a writer does, for the
-// few milliseconds of its read.
-int TryLockPair(bool) {
+namespace {
+
+// The owners whose mutex a run may wait for: its own user, the system (a
+// boot-time service) and the administrators.
+bool TrustedOwner(PSID owner) {
+  // Windows gives every mutex an owner; one without is made by a system that
+  // keeps none (wine, for a mutex made without a descriptor), where nobody
+  // could have chosen it.
+  if (owner == nullptr) return true;
+  if (!IsValidSid(owner)) return false;
+  if (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return true;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  bool own = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+             EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  CloseHandle(token);
+  return own;
+}
+
+bool OwnedSafely(HANDLE mutex) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(mutex, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool trusted = TrustedOwner(owner);
+  LocalFree(descriptor);
+  return trusted;
+}
+
+}  // namespace
+
+int TryLockPair() {
   UnlockPair();
   if (!Pair.FolderOpen) return PathNotFound;
   wchar_t name[PairLockNameSize];
   int result = LockNameOf(Pair.Dat, name);
   if (result != 0) return result;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? PairBusy : LastErrorNumber();
+  if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? AccessDenied : LastErrorNumber();
+  if (GetLastError() == ERROR_ALREADY_EXISTS && !OwnedSafely(mutex)) {
+    CloseHandle(mutex);
+    return AccessDenied;  // a lock that another user could keep: none
+  }
   DWORD waited = WaitForSingleObject(mutex, 0);
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     Pair.Lock = mutex;
@@ -410,6 +449,8 @@ int TryLockPair(bool) {
   CloseHandle(mutex);
   return number;
 }
+
+bool PairLocked() { return Pair.Lock != nullptr; }
 
 void UnlockPair() {
   if (Pair.Lock == nullptr) return;

@@ -114,7 +114,10 @@ struct PairFilesTest : ::testing::Test {
   TempFolder Folder;
 
   void SetUp() override { ResetScript(); }
-  void TearDown() override { ReleaseHoursLock(); }
+  void TearDown() override {
+    EXPECT_FALSE(PairLocked());  // no operation ends with the lock held
+    UnlockPair();
+  }
 
   fs::path Dat() const { return Folder / "HOURS.DAT"; }
   fs::path Bak() const { return Folder / "HOURS.BAK"; }
@@ -640,9 +643,9 @@ TEST_F(PairFilesTest, EveryNameOfTheFolderGivesTheSameLock) {
 }
 
 // The lock of a folder opened as the operations open it.
-int LockAt(const std::string& dataPath, bool shared) {
+int LockAt(const std::string& dataPath) {
   int opened = OpenPairFolder(Text(dataPath));
-  int result = opened == 0 ? TryLockPair(shared) : opened;
+  int result = opened == 0 ? TryLockPair() : opened;
   ClosePair();
   return result;
 }
@@ -662,12 +665,13 @@ TEST_F(PairFilesTest, ALockHeldByAnotherRunIsBusyAndFreeAgainWhenItEnds) {
     CloseHandle(mutex);
   });
   WaitForSingleObject(taken, INFINITE);
-  EXPECT_EQ(LockAt(path, false), PairBusy);
-  EXPECT_EQ(LockAt(Folder.DataPath() + "PAIR/", true), PairBusy);
-  EXPECT_EQ(LockAt(Folder.DataPath(), false), 0);  // another folder
+  EXPECT_EQ(LockAt(path), PairBusy);
+  EXPECT_EQ(LockAt(Folder.DataPath() + "PAIR/"), PairBusy);
+  EXPECT_EQ(LockAt(Folder.DataPath()), 0);  // another folder
+  UnlockPair();
   SetEvent(done);
   other.join();
-  EXPECT_EQ(LockAt(path, false), 0);
+  EXPECT_EQ(LockAt(path), 0);
   UnlockPair();
   CloseHandle(taken);
   CloseHandle(done);
@@ -677,8 +681,77 @@ TEST_F(PairFilesTest, AnAbandonedLockIsFreeToTake) {
   std::string path = Folder.DataPath();
   std::wstring name = LockNameOf(path);
   std::thread([&] { CreateMutexW(nullptr, TRUE, name.c_str()); }).join();  // ends without letting go
-  EXPECT_EQ(LockAt(path, false), 0);
+  EXPECT_EQ(LockAt(path), 0);
   UnlockPair();
+}
+
+// A mutex of the lock's name made by someone else: with another owner, or
+// with a DACL that shuts others out. Either is passed over: the operations
+// go on without a lock, and never wait for it.
+struct ForeignMutex {
+  HANDLE Mutex = nullptr;
+  DWORD Error = 0;
+  ForeignMutex(const std::wstring& name, WELL_KNOWN_SID_TYPE ownerKind, bool shutOut) {
+    unsigned char owner[SECURITY_MAX_SID_SIZE];
+    DWORD ownerSize = sizeof owner;
+    EXPECT_TRUE(CreateWellKnownSid(ownerKind, nullptr, owner, &ownerSize));
+    ACL empty;
+    EXPECT_TRUE(InitializeAcl(&empty, sizeof empty, ACL_REVISION));
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorOwner(&descriptor, owner, FALSE);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, shutOut ? &empty : nullptr, FALSE);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    Mutex = CreateMutexW(&attributes, TRUE, name.c_str());
+    Error = GetLastError();
+  }
+  ~ForeignMutex() {
+    if (Mutex) CloseHandle(Mutex);
+  }
+};
+
+TEST_F(PairFilesTest, AMutexThatAnotherUserCouldKeepHoldsNoOperationUp) {
+  NormalPair();
+  std::string path = Folder.DataPath();
+  struct Case {
+    const char* What;
+    WELL_KNOWN_SID_TYPE Owner;
+    bool ShutOut;
+  } cases[] = {
+      {"owned by everyone", WinWorldSid, false},
+      {"owned by the network service", WinNetworkServiceSid, false},
+      {"owned by everyone, shut to others", WinWorldSid, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    // Made by a thread that keeps it, as another user's process would.
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD error = 0;
+    bool owned = false;
+    std::thread other([&] {
+      ForeignMutex mutex(LockNameOf(path), c.Owner, c.ShutOut);
+      error = mutex.Error;
+      owned = mutex.Mutex != nullptr;
+      SetEvent(made);
+      WaitForSingleObject(done, INFINITE);
+    });
+    WaitForSingleObject(made, INFINITE);
+    if (!owned) {
+      SetEvent(done);
+      other.join();
+      GTEST_SKIP() << "this system does not let a mutex be made with another owner (error " << error << ")";
+    }
+    EXPECT_EQ(LockAt(path), AccessDenied);
+    EXPECT_FALSE(PairLocked());
+    EXPECT_EQ(Run(Load, path), 0);
+    EXPECT_EQ(Run(Save, path), 0);
+    EXPECT_TRUE(Script.Delays.empty());
+    SetEvent(done);
+    other.join();
+    CloseHandle(made);
+    CloseHandle(done);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 constexpr int AnswerColumn = 20;
 constexpr int FirstFieldRow = 11;
 constexpr int QuestionRow = 20;
+constexpr int ReasonRow = 21;
 
 // A total that may be shown and stored: it has a six-byte form and its
 // integer part fits 32 bits. No answer brings a total outside into the
@@ -147,9 +148,16 @@ void EditPass() {
 
 // Only Enter confirms; every other key starts another pass that keeps the
 // changes. A total still out of range (as loaded) is not saved: Enter then
-// starts another pass as well, until an answer has brought the total back.
+// starts another pass as well, until an answer has brought the total back,
+// and the row below the question says why until the next question.
 void ConfirmChanges() {
   WriteLineEnd();
+  if (FixData.TotalRefused) {
+    GotoColumnRow(1, ReasonRow);
+    ClearToEndOfRow();
+    GotoColumnRow(1, QuestionRow);
+    FixData.TotalRefused = false;
+  }
   WriteText("Are the changes okay ? ( \"N\" if No, or ENTER if Yes.)");
   FlushOutput();
   Key key = ReadKey();
@@ -157,20 +165,24 @@ void ConfirmChanges() {
   // A key without a character comes as 0 and its scan code: the code is
   // dropped here, so that it never lands in the next answer.
   if (key.IsExtendedLead()) ReadKey();
-  FixData.Confirmed = key.Is(13) && TotalInRange(FixData.Record.TotalHours);
+  bool storable = TotalInRange(FixData.Record.TotalHours);
+  FixData.Confirmed = key.Is(13) && storable;
+  if (key.Is(13) && !storable) {
+    FixData.TotalRefused = true;
+    GotoColumnRow(1, ReasonRow);
+    WriteText("The total working hours cannot be stored: please enter another one.");
+  }
 }
 
 }  // namespace
 
 void RunFixData() {
   FixData = FixDataState{};
-  FixData.DataPath = UpCase(ParamWord(1));
+  FixData.DataPath = ParamWord(1);
   CheckAccess();
   ShowHeader();
+  // The rewrite saves only if HOURS.DAT still holds what was loaded here.
   LoadHoursFile(FixData.DataPath, FixData.Record);
-  // No run waits while a person edits: the rewrite takes the lock again and
-  // saves only if HOURS.DAT still holds what was loaded here.
-  ReleaseHoursLock();
   ShowRecord();
   while (!FixData.Confirmed) {
     EditPass();

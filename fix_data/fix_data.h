@@ -16,11 +16,12 @@
 constexpr char AccessCharacter = static_cast<char>(HOURS_ACCESS_CHARACTER_CODE);
 
 struct FixDataState {
-  Text DataPath;       // the first parameter, upper-cased
+  Text DataPath;       // the first parameter, as given
   HoursRecord Record;  // as loaded, then changed in place by the passes
   Text Answer;         // the access key, each answer line, the confirmation key
   Real6 HoursValue;    // the working-hours answer as a number
   bool Confirmed = false;  // Enter at the question: the pass loop ends
+  bool TotalRefused = false;  // Enter came with a total that cannot be stored: said below the question
 };
 
 extern FixDataState FixData;

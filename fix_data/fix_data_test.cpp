@@ -177,7 +177,7 @@ TEST_F(FixDataRun, TheAccessKeyClearsTheScreenAndShowsHeaderAndRecord) {
     ResetScript();
     for (char ch : std::string("old screen")) ScreenPut(Script.Screen, std::string_view(&ch, 1));
     WriteFileBytes(DatFile(), c.Record);
-    // The keys end at the first prompt: the run stops there as at Ctrl-Break.
+    // The keys end at the first prompt: the run stops there with 255.
     QueueKeys(AccessKey());
     EXPECT_EQ(Run(), 255) << c.Name;
     EXPECT_TRUE(Script.Transcript.starts_with("\r\n")) << c.Name;
@@ -188,8 +188,8 @@ TEST_F(FixDataRun, TheAccessKeyClearsTheScreenAndShowsHeaderAndRecord) {
     EXPECT_EQ(ScreenRow(8), "") << c.Name;
     EXPECT_EQ(ScreenRow(9), "Please enter new values.    (ENTER => no change)") << c.Name;
     EXPECT_EQ(ScreenRow(10), "") << c.Name;
-    // The prompt, then the cursor at column 20 for the answer (where ^C landed).
-    EXPECT_EQ(ScreenRow(11), Prompts[0].substr(0, 19) + "^C" + Prompts[0].substr(21)) << c.Name;
+    // The prompt, its answer's place left as it is: nobody pressed Ctrl-C.
+    EXPECT_EQ(ScreenRow(11), Prompts[0]) << c.Name;
     EXPECT_EQ(StoredBytes(), c.Record) << c.Name;
   }
 }
@@ -240,7 +240,8 @@ TEST_F(FixDataRun, TheQuestionLeavesTheCursorInColumn54) {
   QueueKeys(AccessKey());
   QueuePass({});
   EXPECT_EQ(Run(), 255);  // the keys end at the question
-  EXPECT_EQ(ScreenRow(20), Question + "^C");
+  EXPECT_EQ(ScreenRow(20), Question);
+  EXPECT_TRUE(Script.Transcript.ends_with(Question + "\r\n"));
   EXPECT_EQ(StoredBytes(), RecordBytes(SampleRecord()));
 }
 
@@ -437,7 +438,7 @@ TEST_F(FixDataRun, TheSecondPassStartsByClearingTheQuestion) {
   EXPECT_EQ(ScreenRow(4), "  Status             : l");
   EXPECT_EQ(ScreenRow(7), "  total working hours: 100.0");
   EXPECT_EQ(ScreenRow(11), Over(Prompts[StatusField], "a"));
-  EXPECT_EQ(ScreenRow(12), "  time:      hour: 2^C");
+  EXPECT_EQ(ScreenRow(12), "  time:      hour: 2");
   // Rows not asked again yet keep what the first pass left.
   EXPECT_EQ(ScreenRow(13), "              min: 5");
   EXPECT_EQ(ScreenRow(18), Over(Prompts[TotalField], "105.0"));
@@ -516,11 +517,10 @@ TEST_F(FixDataRun, AShortFileIsTheRunTimeStopAfterTheHeader) {
   EXPECT_EQ(StoredBytes(), shortFile);
 }
 
-TEST_F(FixDataRun, ThePathIsUpperCasedAndOnlyTheFirstWordCounts) {
-  std::string lower = Folder.DataPath();
+TEST_F(FixDataRun, ThePathIsTakenAsGivenAndOnlyTheFirstWordCounts) {
   QueueKeys(std::string(1, WrongKey()));
-  EXPECT_EQ(RunScripted(RunFixData, {lower + "sub-dir/", "second"}), 0);
-  EXPECT_EQ(FixData.DataPath, UpCase(Text(lower + "sub-dir/")));
+  EXPECT_EQ(RunScripted(RunFixData, {Folder.DataPath() + "Sub-Dir/", "second"}), 0);
+  EXPECT_EQ(FixData.DataPath, Text(Folder.DataPath() + "Sub-Dir/"));
 
   // No parameter: HOURS.DAT of the current folder.
   Store(SampleRecord());
@@ -549,12 +549,19 @@ TEST_F(FixDataRun, ALoadedTotalBeyond32BitsIsShownTrulyAndNotSavedUntilMended) {
   QueueKeys("\r");
   // Break in the third pass: nothing was written.
   EXPECT_EQ(Run(), 255);
+  const std::string reason = "The total working hours cannot be stored: please enter another one.";
+  size_t said = 0;
+  for (size_t at = Script.Transcript.find(reason); at != std::string::npos; at = Script.Transcript.find(reason, at + 1))
+    ++said;
+  EXPECT_EQ(said, 2u);  // once for each Enter
+  EXPECT_EQ(ScreenRow(21), reason);  // and there while the third pass is answered
   EXPECT_EQ(ScreenRow(7), "  total working hours: 1099511627776.0");
   EXPECT_EQ(ScreenRow(18), Over(Prompts[TotalField], "1099511627776.0"));
   EXPECT_EQ(StoredBytes(), RecordBytes(loaded));
 
   ResetScript();
   EXPECT_EQ(RunPasses({{}, OnlyAnswer(TotalField, "+1"), OnlyAnswer(TotalField, "-1099511627000")}), 0);
+  EXPECT_EQ(ScreenRow(21), "");  // gone with the question that followed a total mended
   HoursRecord expected = loaded;
   expected.TotalHours = Real6FromInt(776);
   EXPECT_EQ(StoredBytes(), RecordBytes(expected));

@@ -20,13 +20,19 @@ namespace {
 
 const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// The Gregorian calendar: every fourth year, but of the centuries only every fourth.
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
 bool IsDate(int64_t d, int64_t m, int64_t y) {
-  return m >= 1 && m <= 12 && d >= 1 && d <= Days[m - 1] + (m == 2 && y % 4 == 0 ? 1 : 0);
+  return m >= 1 && m <= 12 && d >= 1 && d <= Days[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0);
 }
 
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
 int64_t Ordinal(int64_t d, int64_t m, int64_t y) {
-  int64_t leapYearsBefore = y >= 0 ? (y + 3) / 4 : -((-y) / 4);  // multiples of 4 in [0, y)
-  int64_t beforeMonth = (m > 2 && y % 4 == 0) ? 1 : 0;
+  // Leap years in [0, y), counted below 0 as negative.
+  int64_t leapYearsBefore = FloorDiv(y + 3, 4) - FloorDiv(y + 99, 100) + FloorDiv(y + 399, 400);
+  int64_t beforeMonth = (m > 2 && IsLeap(y)) ? 1 : 0;
   for (int i = 1; i < m; ++i) beforeMonth += Days[i - 1];
   return 365 * y + leapYearsBefore + beforeMonth + d;
 }
@@ -37,7 +43,7 @@ int64_t Steps(int64_t d, int64_t m, int64_t y, int64_t cd, int64_t cm, int64_t c
   while (!(d == cd && m == cm && y == cy) && !IsDate(d, m, y)) {
     ++steps;
     ++d;
-    if (d == 29 && m == 2 && y % 4 == 0) continue;
+    if (d == 29 && m == 2 && IsLeap(y)) continue;
     if (m < 1 || m > 12 || d > Days[m - 1]) {
       d = 1;
       if (++m > 12) {

@@ -131,7 +131,10 @@ TEST_F(NewDataRun, CtrlBreakAndEndOfInputWriteNothing) {
     ResetScript();
     QueueKeys(c.Keys);
     EXPECT_EQ(RunScripted(RunNewData, {Folder.DataPath()}), 255) << c.Name;
-    EXPECT_TRUE(Script.Transcript.ends_with("^C\r\n")) << c.Name;
+    // A Ctrl-C shows; the end of the keys, which nobody pressed, does not.
+    bool pressed = c.Keys.ends_with('\x03');
+    EXPECT_EQ(Script.Transcript.ends_with("^C\r\n"), pressed) << c.Name;
+    EXPECT_EQ(Script.Transcript.find("^C") != std::string::npos, pressed) << c.Name;
     EXPECT_FALSE(std::filesystem::exists(Folder / "HOURS.DAT")) << c.Name;
     EXPECT_FALSE(std::filesystem::exists(Folder / "HOURS.BAK")) << c.Name;
   }
@@ -164,7 +167,8 @@ TEST_F(NewDataRun, ACharacterOfSeveralBytesIsOneKey) {
   EXPECT_EQ(ReadFileBytes(Folder / "d" / "HOURS.DAT"), FreshRecord());
   int files = 0;
   for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path)) files += entry.is_regular_file();
-  EXPECT_EQ(files, 2);
+  EXPECT_EQ(files, 3);  // the pair and its lock file
+  EXPECT_TRUE(std::filesystem::exists(Folder / "d" / "HOURS.LCK"));
 }
 
 TEST_F(NewDataRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {

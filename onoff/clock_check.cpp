@@ -3,7 +3,7 @@
 // user types the date and time, which go into the Clock and the system clock.
 
 #include "calendar.h"
-#include "hours_file.h"
+#include "day_walk.h"
 #include "number_texts.h"
 #include "onoff.h"
 
@@ -29,8 +29,6 @@ bool TakeShortPart(std::string_view& line, char separator, uint16_t& value) {
   return true;
 }
 
-bool IsLeapYear(uint16_t year) { return year % 4 == 0; }  // the rule of the day walk
-
 }  // namespace
 
 bool ParseDateLine(std::string_view line, uint16_t& month, uint16_t& day, uint16_t& year) {
@@ -39,9 +37,7 @@ bool ParseDateLine(std::string_view line, uint16_t& month, uint16_t& day, uint16
   if (!TakeShortPart(line, '-', d)) return false;
   if (line.size() > 4 || !LineNumber(line, y)) return false;
   if (y >= 80 && y <= 99) y = static_cast<uint16_t>(1900 + y);  // below 80 stays: invalid
-  if (m < 1 || m > 12 || y < 1980 || y > 2099) return false;
-  int length = (m == 2 && IsLeapYear(y)) ? 29 : DaysInMonth[m - 1];
-  if (d < 1 || d > length) return false;
+  if (!ClockTakesDate(y, m, d)) return false;  // a date the system clock takes
   month = m;
   day = d;
   year = y;
@@ -94,6 +90,9 @@ void TakeOffsetOfClock() {
   c.UtcOffsetMinutes = LocalUtcOffset(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
 }
 
+// Whether a line's date or time could not be set into the system clock.
+bool ClockNotSet = false;
+
 void AskDate() {
   ClockValues& c = Onoff.Clock;
   for (;;) {
@@ -106,7 +105,7 @@ void AskDate() {
     if (line.Empty()) return;  // the date stays, and the system is not called
     if (ParseDateLine(line, c.Month, c.Day, c.Year)) {
       // Set at once: the date holds even if the time entry is broken off.
-      SetDate(c.Year, c.Month, c.Day);
+      if (!SetDate(c.Year, c.Month, c.Day)) ClockNotSet = true;
       TakeOffsetOfClock();
       return;
     }
@@ -125,7 +124,7 @@ void AskTime() {
     Text line = ReadLine();
     if (line.Empty()) return;
     if (ParseTimeLine(line, c.Hour, c.Minute, c.Second, c.Hundredths)) {
-      SetTime(c.Hour, c.Minute, c.Second, c.Hundredths);
+      if (!SetTime(c.Hour, c.Minute, c.Second, c.Hundredths)) ClockNotSet = true;
       TakeOffsetOfClock();
       return;
     }
@@ -137,10 +136,7 @@ void AskTime() {
 
 }  // namespace
 
-void ConfirmClock() {
-  // No run waits on a person's answer: the lock of the pair goes, and the
-  // save after the dialogue takes it again.
-  ReleaseHoursLock();
+bool ClockIsConfirmed() {
   const ClockValues& c = Onoff.Clock;
   // The callers have ended their last line: this shows as an empty line.
   WriteLineEnd();
@@ -163,11 +159,29 @@ void ConfirmClock() {
   WriteText("Please enter \"Y\" or \"N\" : ");  // once per call, not after a line passed over
   FlushOutput();
 
-  if (ReadYesOrNo() == 'Y') {
-    // The clock is right, so the stored stamp is not: nothing is written.
-    WriteLineEnd();
-    FailWith("There must be an error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !", 1);
-  }
+  if (ReadYesOrNo() == 'Y') return true;
+  ClockNotSet = false;
   AskDate();
   AskTime();
+  // The run goes on with the date and time typed, but the system keeps its
+  // clock: the person should know that the next run will ask again.
+  if (ClockNotSet) {
+    WriteText("The system clock could not be set !");
+    WriteLineEnd();
+  }
+  return false;
+}
+
+void ConfirmClock() {
+  if (!ClockIsConfirmed()) return;
+  // The clock is right, so the stored stamp is not: nothing is written.
+  WriteLineEnd();
+  FailWith("There must be an error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !", 1);
+}
+
+bool ClockBehindStamp() {
+  const HoursRecord& r = Onoff.Record;
+  if (StoredDateAfterClock(r, Onoff.Clock)) return true;
+  int32_t stampOffset = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+  return WalkToClock(r, stampOffset, Onoff.Clock).Hours < Real6FromInt(0);
 }

@@ -238,12 +238,12 @@ TEST_F(ClockCheck, AnInvalidLineThenAnEmptyOneKeepsWhatWasBefore) {
 
 TEST_F(ClockCheck, TheDateIsSetBeforeTheTimeIsAsked) {
   QueueLine("N");
-  QueueLine("1-2-95");  // and then no key: the time prompt's read ends the run as Ctrl-Break
+  QueueLine("1-2-95");  // and then no key: the time prompt's read ends the run with 255
   EXPECT_EQ(Run(), 255);
   ASSERT_EQ(Script.DateSets.size(), 1u);
   EXPECT_EQ(Script.DateSets[0].Day, 2);
   EXPECT_TRUE(Script.TimeSets.empty());
-  EXPECT_EQ(Script.Transcript.substr(Script.Transcript.size() - TimePrompt.size() - 4), TimePrompt + "^C\r\n");
+  EXPECT_EQ(Script.Transcript.substr(Script.Transcript.size() - TimePrompt.size() - 2), TimePrompt + "\r\n");
 }
 
 TEST_F(ClockCheck, ASecondCallShowsTheValuesOfTheFirst) {

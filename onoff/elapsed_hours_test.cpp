@@ -64,10 +64,10 @@ int Count(const std::string& text, const std::string& part) {
 
 bool Near(double value, double expected) { return std::fabs(value - expected) <= 1e-9 * std::fmax(1.0, std::fabs(expected)); }
 
-// Days from January 1 of one year to January 1 of another, every fourth year a leap year.
+// Days from January 1 of one year to January 1 of another, in the Gregorian calendar.
 int32_t DaysBetweenNewYears(int from, int to) {
   int32_t days = 0;
-  for (int y = from; y < to; ++y) days += (y % 4 == 0) ? 366 : 365;
+  for (int y = from; y < to; ++y) days += ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0) ? 366 : 365;
   return days;
 }
 
@@ -85,8 +85,13 @@ const WalkCase WalkCases[] = {
     {"FebruaryOfACommonYear", {1993, 2, 28}, {12, 0, 0}, {1993, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {1993, 3, 1}},
     {"FebruaryOf1992HasADay29", {1992, 2, 28}, {12, 0, 0}, {1992, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {1992, 3, 1}},
     {"FebruaryOf2000HasADay29", {2000, 2, 28}, {12, 0, 0}, {2000, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {2000, 3, 1}},
-    {"FebruaryOf1900HasADay29", {1900, 2, 28}, {12, 0, 0}, {1900, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {1900, 3, 1}},
-    {"FebruaryOf2100HasADay29", {2100, 2, 28}, {12, 0, 0}, {2100, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {2100, 3, 1}},
+    // The calendar the clocks keep: of the centuries, only every fourth is a leap year.
+    {"FebruaryOf1900HasNoDay29", {1900, 2, 28}, {12, 0, 0}, {1900, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {1900, 3, 1}},
+    {"FebruaryOf2100HasNoDay29", {2100, 2, 28}, {12, 0, 0}, {2100, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {2100, 3, 1}},
+    {"FebruaryOf2200HasNoDay29", {2200, 2, 28}, {12, 0, 0}, {2200, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {2200, 3, 1}},
+    {"FebruaryOf2300HasNoDay29", {2300, 2, 28}, {12, 0, 0}, {2300, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {2300, 3, 1}},
+    {"FebruaryOf2400HasADay29", {2400, 2, 28}, {12, 0, 0}, {2400, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {2400, 3, 1}},
+    {"February29Of2100IsOneStep", {2100, 2, 29}, {12, 0, 0}, {2100, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {2100, 3, 1}},
     {"ThreeYearsAre1096Steps", {1990, 6, 15}, {12, 0, 0}, {1993, 6, 15}, {12, 0, 0}, {}, 26304, 1096, 0, {1993, 6, 15}},
     {"AWholeYear1996", {1996, 1, 1}, {0, 0, 0}, {1997, 1, 1}, {0, 0, 0}, {}, 366 * 24, 366, 0, {1997, 1, 1}},
     {"January40IsOneStepFromFebruary", {1994, 1, 40}, {12, 0, 0}, {1994, 2, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 2, 1}},

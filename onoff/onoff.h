@@ -12,7 +12,7 @@
 
 struct OnoffState {
   Text SwitchParam;   // the first word, upper-cased: "ON" or "OFF"
-  Text DataPath;      // the second word, upper-cased; empty for the current folder
+  Text DataPath;      // the second word as given (its case is where a look-up begins); empty for the current folder
   ClockValues Clock;  // read once at the start; the clock check may replace it
   HoursRecord Record;
   Real6 ShownHours;   // left by the report for the closing line
@@ -31,13 +31,11 @@ void RunOnoff();
 
 // --- elapsed working time (elapsed_hours.cpp) ---
 
-// Hours from the record's stamp to the Clock, possibly negative. Asks the
+// Hours from the record's stamp to the Clock, possibly negative: the day
+// walk (day_walk.h) with the stamp's offset from UTC as loaded. Asks the
 // clock check while the stored date lies after the clock's; leaves the
-// record's date equal to the clock's date (its time untouched) and the steps
-// of its walk in DayCount. Its steps (AdvanceDay, AdvanceMonth, AdvanceYear)
-// belong to it alone and stay in its file. A stamp and a clock on either
-// side of a change of local time's offset from UTC (summer time) count the
-// hours between the moments, not between the local times.
+// record's date where the walk ended, the clock's date (its time untouched),
+// and the steps of its walk in DayCount.
 Real6 ElapsedHours();
 
 // The record's date lies after the Clock's, so ElapsedHours would ask.
@@ -59,10 +57,20 @@ void DurationPhrase(int32_t PhraseHours, int32_t PhraseMinutes);
 
 // --- clock check (clock_check.cpp) ---
 
-// Asks whether the Clock is right. Y ends the program with code 1 and writes
-// nothing; N takes a new date and time (an empty line keeps its part), sets
-// the system clock at once for each valid line and returns.
+// Asks whether the Clock is right: true for Y. N takes a new date and time
+// (an empty line keeps its part), sets the system clock at once for each
+// valid line, says so where the system refused, and gives false.
+bool ClockIsConfirmed();
+
+// The clock check of a running period: Y ends the program with code 1 and
+// writes nothing (the stamp must be wrong); N returns with the new Clock.
 void ConfirmClock();
+
+// The Clock is behind the record's stamp, as the clock check of a running
+// period finds it: the stored date after the clock's, or a walk to the clock
+// that comes out negative. The walk counts moments (each local time with its
+// own offset from UTC), so a change of summer time is never a clock behind.
+bool ClockBehindStamp();
 
 // The date line MM-DD-JJ (a year of 80 to 99 is in the 1900s) and the time
 // line HH.MM.SS,hh, both with the numbers of ParseInteger. True and the values

@@ -16,7 +16,6 @@ constexpr std::string_view DamagedRecord = "Error in the \"HOURS.DAT\" file. Ple
 // A Status that fits neither the parameter nor a record ONOFF writes: the
 // user is sent to FIX_DATA; ONOFF never repairs the record itself.
 [[noreturn]] void FailDamaged(int code) {
-  ReleaseHoursLock();  // nothing to save: others need not wait out the pause
   WriteLineEnd();
   FailWith(DamagedRecord, code);
 }
@@ -30,7 +29,7 @@ void RunOnoff() {
   Onoff.SwitchParam = UpCase(ParamWord(1));
   bool on = Onoff.SwitchParam.View() == "ON";
   if (!on && Onoff.SwitchParam.View() != "OFF") FailWith(InvalidParameters, 2);  // nothing touched yet
-  Onoff.DataPath = UpCase(ParamWord(2));
+  Onoff.DataPath = ParamWord(2);
 
   ReadClock(Onoff.Clock);
   LoadHoursFile(Onoff.DataPath, Onoff.Record);

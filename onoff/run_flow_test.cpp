@@ -158,12 +158,12 @@ TEST_P(Parameters, AnyCaseOfOnOrOffAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(RunOnoff, Parameters, ::testing::ValuesIn(ParamCases));
 
-TEST_F(OnoffRun, ThePathIsUpperCasedAndStillFindsTheFiles) {
+TEST_F(OnoffRun, ThePathIsTakenAsGivenAndFindsTheFilesInAnyCase) {
   std::filesystem::create_directory(Folder / "data");
   WriteFileBytes(Folder / "data" / "HOURS.DAT", RecordBytes(OffSince8));
   WriteFileBytes(Folder / "data" / "HOURS.BAK", RecordBytes(OlderRecord));
-  EXPECT_EQ(RunScripted(RunOnoff, {"ON", Folder.DataPath() + "data/"}), 0);
-  EXPECT_EQ(std::string(Onoff.DataPath.View()), UpCase(Text(Folder.DataPath() + "data/")).View());
+  EXPECT_EQ(RunScripted(RunOnoff, {"ON", Folder.DataPath() + "DATA/"}), 0);
+  EXPECT_EQ(std::string(Onoff.DataPath.View()), Folder.DataPath() + "DATA/");
   EXPECT_EQ(ReadFileBytes(Folder / "data" / "HOURS.BAK"), RecordBytes(OffSince8));
 }
 
@@ -228,7 +228,7 @@ TEST_F(OnoffRun, NoKeyboardAtTheClockQuestionEndsWith255AndWritesNothing) {
   EXPECT_TRUE(Script.Delays.empty());
   EXPECT_EQ(Dat(), RecordBytes(later));
   EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
-  const std::string end = "Please enter \"Y\" or \"N\" : ^C\r\n";
+  const std::string end = "Please enter \"Y\" or \"N\" : \r\n";  // nobody pressed Ctrl-C
   EXPECT_EQ(Script.Transcript.substr(Script.Transcript.size() - end.size()), end);
 }
 
@@ -273,13 +273,84 @@ TEST_F(OnoffRun, OnTwiceShowsMoreTheSecondTimeAndNeverSaves) {
   EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
 }
 
-TEST_F(OnoffRun, OnWhileOffNeverAsksTheClockEvenWhenItIsBehind) {
+// A clock behind the switch-off at ON (a flat clock battery, a clock reset
+// at boot) is asked about: stamped unasked, the next OFF would count the gap.
+const std::string AskedAtOn =
+    "\r\n\r\nThe computer has been turned off at 8:00.00 on 12-25-1993.\r\n"
+    "\r\n" + Bell + "Are you sure that the time is: 17:30:00 am 24.12.1993 ?\r\n";
+
+TEST_F(OnoffRun, OnWhileOffWithTheClockBehindTheSwitchOffAsksAndAConfirmedClockGoesOn) {
   HoursRecord tomorrow = Record('l', 12, 25, 1993, 8, 0, 0, 100);
   WritePair(tomorrow);
+  QueueLine("y");
   EXPECT_EQ(Run("ON"), 0);
-  EXPECT_EQ(Script.KeyWaits, 0);
-  EXPECT_EQ(Script.Transcript, "\r\n\r\nThe computer has been turned off at 8:00.00 on 12-25-1993.\r\n" + Closing("100.0"));
+  EXPECT_EQ(Script.Transcript, AskedAtOn + "Please enter \"Y\" or \"N\" : y\r\n" + Closing("100.0"));
   EXPECT_EQ(Dat(), RecordBytes(Record('a', 12, 24, 1993, 17, 30, 0, 100)));
+  EXPECT_EQ(Bak(), RecordBytes(tomorrow));
+  EXPECT_TRUE(Script.DateSets.empty());
+}
+
+TEST_F(OnoffRun, OnWhileOffWithTheClockBehindTakesTheClockTypedIn) {
+  HoursRecord tomorrow = Record('l', 12, 25, 1993, 8, 0, 0, 100);
+  WritePair(tomorrow);
+  QueueLine("n");
+  QueueLine("12-24-93");  // still behind: asked again
+  QueueLine("");
+  QueueLine("N");
+  QueueLine("12-25-93");
+  QueueLine("9.15");
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_EQ(Script.Transcript.find(AskedAtOn), 0u) << PrintableTranscript();
+  EXPECT_EQ(Script.DateSets.size(), 2u);
+  EXPECT_EQ(Script.TimeSets.size(), 1u);
+  EXPECT_EQ(Dat(), RecordBytes(Record('a', 12, 25, 1993, 9, 15, 0, 100)));
+  EXPECT_EQ(Script.Transcript.find("could not be set"), std::string::npos);
+}
+
+TEST_F(OnoffRun, OnWhileOffWithTheClockBehindAndNoKeyboardEndsWith255AndWritesNothing) {
+  HoursRecord tomorrow = Record('l', 12, 25, 1993, 8, 0, 0, 100);
+  WritePair(tomorrow);
+  EXPECT_EQ(Run("ON"), 255);
+  EXPECT_TRUE(Script.InputEnded);
+  EXPECT_EQ(Dat(), RecordBytes(tomorrow));
+  EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+  EXPECT_EQ(Script.Saves, 0);
+}
+
+TEST_F(OnoffRun, OnWhileOffAtTheSameMomentOrAfterAsksNothing) {
+  for (int second : {0, 1}) {
+    Fresh();
+    WritePair(Record('l', 12, 24, 1993, 17, 30, second, 100));
+    SetScriptClock(1993, 12, 24, 17, 30, 1, 0);
+    EXPECT_EQ(Run("ON"), 0);
+    EXPECT_EQ(Script.KeyWaits, 0);
+  }
+}
+
+TEST_F(OnoffRun, AClockThatCannotBeSetIsSaidSoAndTheTypedTimeStillCounts) {
+  HoursRecord stored = Record('a', 12, 15, 1993, 10, 0, 0, 100);
+  WritePair(stored);
+  SetScriptClock(1993, 12, 10, 8, 0, 0);
+  Script.ClockSetsRefused = true;
+  QueueLine("N");
+  QueueLine("12-15-93");
+  QueueLine("18.00");
+  EXPECT_EQ(Run("OFF"), 0);
+  EXPECT_NE(Script.Transcript.find("\r\nNew time (HH.MM.SS): 18.00\r\nThe system clock could not be set !\r\n"
+                                   "\r\nThat's actually 8 hours !\r\n"),
+            std::string::npos)
+      << PrintableTranscript();
+  EXPECT_EQ(Dat(), RecordBytes(Record('l', 12, 15, 1993, 18, 0, 0, 108)));
+  // Nothing typed, nothing set, and nothing said.
+  Fresh();
+  WritePair(stored);
+  SetScriptClock(1993, 12, 15, 8, 0, 0);
+  Script.ClockSetsRefused = true;
+  QueueLine("N");
+  QueueLine("");
+  QueueLine("");
+  EXPECT_EQ(Run("OFF"), 255);  // asked again, and no keyboard left
+  EXPECT_EQ(Script.Transcript.find("could not be set"), std::string::npos);
 }
 
 TEST_F(OnoffRun, OffAfterAClockCorrectionUsesAndStampsTheEnteredClock) {

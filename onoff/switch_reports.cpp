@@ -101,6 +101,14 @@ void ReportWasOff() {
   WriteText(".");
   WriteLineEnd();
 
+  // A clock behind the switch-off (a flat clock battery, a clock reset at
+  // boot) would stamp a moment before it, and the next switch-off would
+  // count the gap as work: the person confirms the clock (it goes on) or
+  // corrects it. Without a keyboard the run ends there, writing nothing.
+  while (ClockBehindStamp()) {
+    if (ClockIsConfirmed()) break;  // the clock is right: the switch-on stands at it
+  }
+
   SetStatus(Onoff.Record, 'a');
   StampRecord(Onoff.Record, Onoff.Clock);
   Onoff.ShownHours = Onoff.Record.TotalHours;

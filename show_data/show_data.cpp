@@ -7,10 +7,10 @@
 #include "calendar.h"
 #include "characters.h"
 #include "console.h"
+#include "day_walk.h"
 #include "exact_decimal.h"
 #include "hours_file.h"
 #include "number_texts.h"
-#include "onoff.h"
 
 #ifndef HOURS_VERSION
 #error "HOURS_VERSION must be defined by the build"
@@ -82,7 +82,7 @@ void PutLabelValue(std::string_view text) {
 
 // --- the facts of the record ---
 
-enum class Kind { Running, Off, Damaged, Unreadable, Busy };
+enum class Kind { Running, Off, Damaged, Unreadable };
 
 struct Facts {
   Kind What = Kind::Unreadable;
@@ -102,21 +102,20 @@ void SetProblem(Facts& facts, const char* format, long long a = 0, long long b =
 // The hours since the stamp as ONOFF ON would count them now; a clock
 // behind the stamp is told, never asked about.
 void CountSession(Facts& facts) {
-  Onoff = OnoffState{};
-  Onoff.Record = ShowData.Record;
-  Onoff.Clock = ShowData.Clock;
-  if (StoredDateAfterClock()) {
+  const HoursRecord& r = ShowData.Record;
+  if (StoredDateAfterClock(r, ShowData.Clock)) {
     facts.ClockBehind = true;
     return;
   }
-  Real6 hours = ElapsedHours();
+  int32_t stampOffset = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+  Real6 hours = WalkToClock(r, stampOffset, ShowData.Clock).Hours;
   if (hours < Real6FromInt(0)) {
     facts.ClockBehind = true;
     return;
   }
   facts.SessionKnown = true;
   facts.Session = hours;
-  facts.SoFar = hours + ShowData.Record.TotalHours;
+  facts.SoFar = hours + r.TotalHours;
   facts.SoFarKnown = !facts.SoFar.OutOfRange;
 }
 
@@ -124,14 +123,12 @@ Facts GatherFacts() {
   Facts facts;
   HoursPeek peek = PeekHoursFile(ShowData.DataPath);
   switch (peek.Result) {
+    case PeekResult::NoFolder:
     case PeekResult::CannotOpen:
-      SetProblem(facts, "HOURS.DAT cannot be opened");
+      // A DataPath cut to 255 bytes would name another folder: it is not shown.
+      SetProblem(facts, ShowData.DataPath.Cut ? "HOURS.DAT cannot be opened: the DataPath is longer than 255 bytes"
+                                              : "HOURS.DAT cannot be opened");
       ShowData.ExitCode = 2;
-      return facts;
-    case PeekResult::Busy:
-      facts.What = Kind::Busy;
-      SetProblem(facts, "HOURS.DAT is in use by another program");
-      ShowData.ExitCode = PairBusyCode;
       return facts;
     case PeekResult::Failed:
       SetProblem(facts, "HOURS.DAT cannot be read (error %03lld)", peek.ErrorNumber);
@@ -171,7 +168,6 @@ const char* KindName(Kind kind) {
     case Kind::Running: return "running";
     case Kind::Off: return "off";
     case Kind::Damaged: return "damaged";
-    case Kind::Busy: return "busy";
     case Kind::Unreadable: break;
   }
   return "unreadable";
@@ -206,9 +202,12 @@ void ShowText(const Facts& facts) {
   if (!facts.HaveRecord) {
     Put(ShowData.Errors, "show_data: ");
     Put(ShowData.Errors, facts.Problem);
-    Put(ShowData.Errors, " in \"");
-    Put(ShowData.Errors, ShowData.DataPath);
-    Put(ShowData.Errors, "\".\n");
+    if (!ShowData.DataPath.Cut) {
+      Put(ShowData.Errors, " in \"");
+      Put(ShowData.Errors, ShowData.DataPath);
+      Put(ShowData.Errors, "\"");
+    }
+    Put(ShowData.Errors, ".\n");
     return;
   }
   const HoursRecord& r = ShowData.Record;
@@ -257,7 +256,10 @@ void PutJsonNumberOrNull(bool known, Real6 value) {
 void ShowJson(const Facts& facts) {
   const HoursRecord& r = ShowData.Record;
   PutOut("{\n  \"data_path\": ");
-  PutJsonString(ShowData.DataPath);
+  if (ShowData.DataPath.Cut)
+    PutOut("null");
+  else
+    PutJsonString(ShowData.DataPath);
   PutOut(",\n  \"status\": \"");
   PutOut(KindName(facts.What));
   PutOut("\",\n  \"problem\": ");
@@ -316,7 +318,7 @@ void PutSample(std::string_view name, const char* help, const char* unit, double
   }
   PutOut(name);
   PutOut("{path=\"");
-  PutLabelValue(ShowData.DataPath);
+  if (!ShowData.DataPath.Cut) PutLabelValue(ShowData.DataPath);
   PutOut("\"} ");
   char number[48];
   std::snprintf(number, sizeof number, format, value);
@@ -363,8 +365,8 @@ void ShowHelp() {
       "  --help         this text\n"
       "  --version      the version\n"
       "\n"
-      "Exit status: 0 shown; 2 HOURS.DAT cannot be opened or read, or an unknown option;\n"
-      "3 a damaged record; 6 another program keeps HOURS.DAT locked.\n");
+      "Exit status: 0 shown; 1 the output could not be written; 2 HOURS.DAT cannot be\n"
+      "opened or read, or an unknown option; 3 a damaged record.\n");
 }
 
 void ShowVersion() {
@@ -374,9 +376,8 @@ void ShowVersion() {
 }
 
 // Options begin with "--" and may stand anywhere; "--" alone ends them. The
-// first other word is DataPath, upper-cased as ONOFF and FIX_DATA do; the
-// words after it are ignored. False when the run is over (help, version, a
-// word not known).
+// first other word is DataPath, as given; the words after it are ignored.
+// False when the run is over (help, version, a word not known).
 bool TakeWords() {
   bool options = true;
   bool pathTaken = false;
@@ -405,7 +406,7 @@ bool TakeWords() {
         return false;
       }
     } else if (!pathTaken) {
-      ShowData.DataPath = UpCase(word);
+      ShowData.DataPath = word;
       pathTaken = true;
     }
   }

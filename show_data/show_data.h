@@ -22,7 +22,7 @@ struct ShowBuffer {
 
 struct ShowDataState {
   ShowForm Form = ShowForm::Text;
-  Text DataPath;       // the first word that is no option, upper-cased
+  Text DataPath;       // the first word that is no option, as given
   ClockValues Clock;   // one reading at the start
   HoursRecord Record;
   ShowBuffer Output;

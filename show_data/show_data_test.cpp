@@ -115,7 +115,6 @@ TEST_F(ShowDataRun, JsonGivesTheSameFacts) {
   WriteFileBytes(Dat(), RecordBytes(Running()));
   EXPECT_EQ(Run({"--json", Folder.DataPath()}), 0);
   std::string path = Folder.DataPath();
-  for (char& c : path) c = UpCase(c);
   EXPECT_EQ(Out(),
             "{\n"
             "  \"data_path\": \"" + path + "\",\n"
@@ -146,7 +145,6 @@ TEST_F(ShowDataRun, MetricsAreGaugesInSeconds) {
   EXPECT_EQ(Run({Folder.DataPath(), "--openmetrics"}), 0);
   std::string out = Out();
   std::string path = Folder.DataPath();
-  for (char& c : path) c = UpCase(c);
   std::string label = "{path=\"" + path + "\"} ";
   for (std::string line : {"onoff_record_valid" + label + "1", "onoff_running" + label + "1",
                            "onoff_worked_seconds" + label + "45000.000",
@@ -167,8 +165,7 @@ TEST_F(ShowDataRun, MetricsLabelOfAFolderNameThatIsNoUtf8IsUtf8) {
   WriteFileBytes(folder / "HOURS.DAT", RecordBytes(Running()));
   EXPECT_EQ(Run({"--openmetrics", folder.string() + "/"}), 0);
   std::string path = Folder.DataPath();
-  for (char& c : path) c = UpCase(c);
-  EXPECT_NE(Out().find("onoff_running{path=\"" + path + "A\xEF\xBF\xBD\\\"B/\"} 1\n"), std::string::npos) << Out();
+  EXPECT_NE(Out().find("onoff_running{path=\"" + path + "a\xEF\xBF\xBD\\\"b/\"} 1\n"), std::string::npos) << Out();
   EXPECT_EQ(Out().find('\xff'), std::string::npos);
 }
 
@@ -192,25 +189,34 @@ TEST_F(ShowDataRun, SummerTimeCountsTheMomentsBetween) {
   EXPECT_NE(Out().find("This session:  3.0 hours so far"), std::string::npos) << Out();
 }
 
-TEST_F(ShowDataRun, AReadOnlyFileIsReadAndALockedOneWaitedForThenTold) {
+TEST_F(ShowDataRun, AReadOnlyFileIsReadAndALockedPairToo) {
   WriteFileBytes(Dat(), RecordBytes(Running()));
   chmod(Dat().c_str(), 0444);
   EXPECT_EQ(Run({Folder.DataPath()}), 0);
   EXPECT_NE(Out().find("Status:        running"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Folder / "HOURS.LCK"));  // a reader makes no lock file
 
-  // Another program keeps the pair locked: about 10 s of waiting, then code 6.
-  int other = open(Folder.Path.c_str(), O_RDONLY | O_DIRECTORY);
+  // A reader takes no lock, so another program that keeps it holds no reader up.
+  int other = open((Folder / "HOURS.LCK").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(flock(other, LOCK_EX), 0);
   ResetScript();
-  EXPECT_EQ(Run({Folder.DataPath(), "--json"}), 6);
-  EXPECT_EQ(Script.Delays.size(), 499u);
-  EXPECT_NE(Out().find("\"status\": \"busy\""), std::string::npos);
-  // A reader shares the lock with other readers.
-  ASSERT_EQ(flock(other, LOCK_SH), 0);
-  ResetScript();
-  EXPECT_EQ(Run({Folder.DataPath()}), 0);
+  EXPECT_EQ(Run({Folder.DataPath(), "--json"}), 0);
   EXPECT_TRUE(Script.Delays.empty());
   close(other);
+}
+
+TEST_F(ShowDataRun, AMissingOrShortHoursDatIsLookedAtAgainForHalfASecond) {
+  // What a save in progress shows for a moment; believed after 25 looks.
+  EXPECT_EQ(Run({Folder.DataPath()}), 2);
+  EXPECT_EQ(Script.Delays, std::vector<int>(24, 20));
+  WriteFileBytes(Dat(), Bytes(19, 0));
+  ResetScript();
+  EXPECT_EQ(Run({Folder.DataPath()}), 3);
+  EXPECT_EQ(Script.Delays, std::vector<int>(24, 20));
+  // No folder at all is told at once.
+  ResetScript();
+  EXPECT_EQ(Run({Folder.DataPath() + "none/"}), 2);
+  EXPECT_TRUE(Script.Delays.empty());
 }
 
 TEST_F(ShowDataRun, OptionsHelpVersionAndUnknownWords) {

@@ -67,7 +67,7 @@ print(urllib.request.urlopen("http://127.0.0.1:%s/metrics" % sys.argv[1], timeou
 for ((i = 0; i < 100; i++)); do scrape >/dev/null 2>&1 && break; sleep 0.05; done
 scrape >/dev/null || { cat "$work/exporter.log" >&2; echo "FAIL: node_exporter does not answer" >&2; exit 1; }
 
-label="{path=\"${data^^}\"}"
+label="{path=\"$data\"}"
 check_case() {  # WHAT WHEN RECORD_ARGS... -- expected lines
   local what=$1 when=$2
   shift 2

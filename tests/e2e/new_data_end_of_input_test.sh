@@ -1,6 +1,7 @@
 # NEW_DATA without a keyboard: standard input from /dev/null, a closed one,
-# or a pipe that ends. The end of input is Ctrl-Break at once (exit code 255,
-# no files); keys from a pipe answer as typed keys, a line feed is Enter.
+# or a pipe that ends. The end of input ends the run at once (exit code 255
+# as for Ctrl-Break, but no "^C": nobody pressed it; no files); keys from a
+# pipe answer as typed keys, a line feed is Enter.
 # Runs outside tmux: the output is the plain text, no screen sequences.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
@@ -19,7 +20,7 @@ expect_output() {
 e2e_run_plain "$Clock" new_data dir/ </dev/null
 e2e_expect_eq 'exit code from /dev/null' 255 "$E2E_CODE"
 e2e_expect_eq 'seconds taken' 0 "$E2E_SECONDS"
-expect_output "\r\n${Question}^C\r\n"
+expect_output "\r\n${Question}\r\n"
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.BAK"
 
@@ -29,12 +30,12 @@ e2e_expect_no_file "$E2E_WORK/dir/HOURS.BAK"
 (cd "$E2E_WORK" && unshare -r "$(e2e_program new_data)" dir/ <&- >"$E2E_TMP/closed.out")
 e2e_expect_eq 'exit code with a closed stdin' 255 "$?"
 E2E_OUT="$E2E_TMP/closed.out"
-expect_output "\r\nDo you want to create the file dir/HOURS.DAT ? (Y/N) ^C\r\n"
+expect_output "\r\nDo you want to create the file dir/HOURS.DAT ? (Y/N) \r\n"
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"
 
 e2e_run_plain "$Clock" new_data dir/ < <(printf 'x')
 e2e_expect_eq 'exit code after one key' 255 "$E2E_CODE"
-expect_output "\r\n${Question}X\r\n${Question}^C\r\n"
+expect_output "\r\n${Question}X\r\n${Question}\r\n"
 e2e_expect_no_file "$E2E_WORK/dir/HOURS.DAT"
 
 # The path line ends at the line feed; CR LF is one Enter.

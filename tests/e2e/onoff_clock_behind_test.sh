@@ -1,6 +1,7 @@
 # ONOFF with the clock behind the stored stamp, answered N: an invalid date,
 # then a date and a time; the hours come from the entered clock and the new
-# stamp is the entered one. (Setting the clock fails inside unshare -r.)
+# stamp is the entered one. Setting the clock fails inside unshare -r, and
+# the run says so.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
@@ -33,8 +34,9 @@ e2e_keys Enter
 e2e_expect_exit 0
 e2e_expect_row 14 'New Date (MM-DD-JJ): 1-5-2026'
 e2e_expect_row 16 'New time (HH.MM.SS): 20.30'
-e2e_expect_row 18 "That's actually 2 hours and 30 minutes !"
-e2e_expect_row 21 'So far I had12.5 hours of work.'
+e2e_expect_row 17 'The system clock could not be set !'
+e2e_expect_row 19 "That's actually 2 hours and 30 minutes !"
+e2e_expect_row 22 'So far I had12.5 hours of work.'
 # Stamped 1-5-2026 20:30:00, shut off, 12.5 hours (Real6 84 00 00 00 00 48).
 e2e_expect_file_bytes "$E2E_WORK/dir/HOURS.DAT" '01 6c 14 00 1e 00 00 00 05 00 01 00 ea 07 84 00 00 00 00 48'
 e2e_expect_file_bytes "$E2E_WORK/dir/HOURS.BAK" "$Stored"

@@ -1,7 +1,7 @@
 # ONOFF from a start-up or shut-down script, without a keyboard: when the
-# clock check would have to ask, the end of input is Ctrl-Break at once
-# (exit code 255), nothing is written and nothing waits. Outside tmux: the
-# output is the plain text.
+# clock check would have to ask, the end of input ends the run at once
+# (exit code 255, no "^C": nobody pressed Ctrl-C), nothing is written and
+# nothing waits. Outside tmux: the output is the plain text.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
@@ -25,19 +25,19 @@ expect_pair_unchanged() {
 e2e_run_plain "$Clock" onoff ON dir/ </dev/null
 e2e_expect_eq 'exit code from /dev/null' 255 "$E2E_CODE"
 e2e_expect_eq 'seconds taken' 0 "$E2E_SECONDS"
-expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n${Question}^C\r\n"
+expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n${Question}\r\n"
 expect_pair_unchanged
 
 e2e_run_plain "$Clock" onoff OFF dir/ <&-
 e2e_expect_eq 'exit code with a closed stdin' 255 "$E2E_CODE"
 e2e_expect_eq 'seconds taken' 0 "$E2E_SECONDS"
-expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}^C\r\n"
+expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}\r\n"
 expect_pair_unchanged
 
 # A pipe that answers N and keeps the clock: asked again, then the end.
 e2e_run_plain "$Clock" onoff OFF dir/ < <(printf 'n\n\n\n')
 e2e_expect_eq 'exit code after a pipe ends' 255 "$E2E_CODE"
-expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}n\r\n\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): \r\n\r\nNew time (HH.MM.SS): \r\n${Question}^C\r\n"
+expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}n\r\n\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): \r\n\r\nNew time (HH.MM.SS): \r\n${Question}\r\n"
 expect_pair_unchanged
 
 # A clock that is not behind asks nothing: the run needs no keyboard.

@@ -12,6 +12,7 @@ import math
 import os
 import re
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -241,6 +242,22 @@ def read_or_none(path):
             return f.read()
     except FileNotFoundError:
         return None
+
+
+def other_files(folder):
+    """The names in a pair's folder beyond the pair and its lock file
+    HOURS.LCK, which a run that locks leaves there: empty, for its owner
+    alone. A lock file that is not so counts as another file."""
+    others = []
+    for name in sorted(os.listdir(folder)):
+        if name in ("HOURS.DAT", "HOURS.BAK"):
+            continue
+        if name == "HOURS.LCK":
+            st = os.lstat(os.path.join(folder, name))
+            if stat.S_ISREG(st.st_mode) and st.st_size == 0 and st.st_mode & 0o077 == 0:
+                continue
+        others.append(name)
+    return others
 
 
 def write_pair(folder, dat, bak):

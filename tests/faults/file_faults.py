@@ -33,6 +33,8 @@ import faultlib as F  # noqa: E402
 ERRNOS = ["ENOENT", "EACCES", "EROFS", "ENOSPC", "EIO", "EMFILE"]
 TRACE_LINE = re.compile(r"^(\w+)\((.*)$")
 
+# The opening of a folder to list the names in it (not one only passed).
+LISTING_OPEN = re.compile(r'openat\(\d+<[^>]*>, "\.", O_RDONLY\|O_CLOEXEC\|O_DIRECTORY\)')
 OLD_STAMP = (6, 0, 0, 5, 1, 2026)      # earlier on the clock's day
 OFF_STAMP = (20, 0, 0, 4, 1, 2026)     # the evening before
 
@@ -134,7 +136,7 @@ def state_of(scenario, root):
     names = scenario.labels()
     dat = F.read_or_none(os.path.join(folder, "HOURS.DAT"))
     bak = F.read_or_none(os.path.join(folder, "HOURS.BAK"))
-    extra = sorted(set(os.listdir(folder)) - {"HOURS.DAT", "HOURS.BAK"})
+    extra = F.other_files(folder)
     return (F.label(dat, names), F.label(bak, names)), extra, (dat, bak)
 
 
@@ -221,6 +223,8 @@ def check_case(scenario, work, case):
         if result.code != number:
             problems.append("stop line %03d but exit code %r" % (number, result.code))
         allowed = {100} if kind == "eof" else F.ERROR_NUMBERS[what]
+        if LISTING_OPEN.match(line) and what == "EACCES":
+            allowed = {2, 3}  # a folder that may not be listed: a name in another case is not found
         if number not in allowed:
             problems.append("run-time error %03d for %s, expected one of %s" % (number, what, sorted(allowed)))
         if scenario.program.endswith("onoff") and b"So far I had" in out:
@@ -233,10 +237,17 @@ def check_case(scenario, work, case):
         # found" (a name not found as given is looked for again in the
         # folder's list; a file not found is created), or the close of a
         # folder that was only read. Any other failure of a lookup must stop.
-        # The lock of the folder is a courtesy to other runs: a flock that
-        # fails leaves the run without it, never stopped.
-        harmless = (name in ("newfstatat", "lseek", "getdents64") and what == "ENOENT") or (
-            name == "close" and re.match(r"close\(\d+<ROOT(/d)?>\)", line) is not None) or name == "flock"
+        # The lock is a courtesy to other runs: a lock file that cannot be
+        # opened, looked at or locked leaves the run without it, never stopped.
+        # A folder that may not be listed (EACCES at its opening for the
+        # list) has no other names to look at.
+        # A folder that cannot be rewound for its list is opened again for it.
+        # A HOURS.DAT not found beside a HOURS.BAK may be another run's save
+        # under way: it is looked for again under the lock.
+        harmless = (what == "ENOENT" and "HOURS.DAT" in line) or (name in ("newfstatat", "lseek", "getdents64") and what == "ENOENT") or name == "lseek" or (
+            LISTING_OPEN.match(line) and what in ("EACCES", "ENOENT")) or (
+            name == "close" and re.match(r"close\(\d+<ROOT(/d)?>\)", line) is not None) or name == "flock" or (
+            "HOURS.LCK" in line)
         if not harmless:
             problems.append("the fault was ignored: exit 0 after %s failed with %s" % (line, what))
     else:

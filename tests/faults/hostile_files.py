@@ -44,10 +44,15 @@ PHRASE = re.compile(rb"(?:That's actually |That is only )(?:(\d+) hours? )?(?:an
 
 # --- the model -----------------------------------------------------------
 
+def is_leap(y):
+    """The Gregorian calendar: every fourth year, but of the centuries only every fourth."""
+    return (y % 4 == 0 and y % 100 != 0) or y % 400 == 0
+
+
 def advance(d, m, y):
     """One step of the walk; the increments are made on wide integers."""
     d += 1
-    if d == 29 and m == 2 and y % 4 == 0:
+    if d == 29 and m == 2 and is_leap(y):
         return d, m, y
     if m < 1 or m > 12 or d > DAYS[m - 1]:
         d, m = 1, m + 1
@@ -57,12 +62,13 @@ def advance(d, m, y):
 
 
 def is_date(d, m, y):
-    return 1 <= m <= 12 and 1 <= d <= DAYS[m - 1] + (1 if m == 2 and y % 4 == 0 else 0)
+    return 1 <= m <= 12 and 1 <= d <= DAYS[m - 1] + (1 if m == 2 and is_leap(y) else 0)
 
 
 def ordinal(d, m, y):
-    leap_years_before = -((-y) // 4)  # multiples of 4 in [0, y), negative below 0
-    before_month = sum(DAYS[:m - 1]) + (1 if m > 2 and y % 4 == 0 else 0)
+    # Leap years in [0, y), counted below 0 as negative (Python's // rounds down).
+    leap_years_before = (y + 3) // 4 - (y + 99) // 100 + (y + 399) // 400
+    before_month = sum(DAYS[:m - 1]) + (1 if m > 2 and is_leap(y) else 0)
     return 365 * y + leap_years_before + before_month + d
 
 
@@ -114,6 +120,10 @@ def expect_onoff(word, content):
             return 255, None, None
         return 0, (None if on else "l"), e
     if status == "l" and on:
+        # A switch-off ahead of the clock is asked about as a running period
+        # would be; without a keyboard the run ends there.
+        if elapsed_hours(content) is None:
+            return 255, None, None
         return 0, "a", 0.0
     return (3 if on else 4), None, None
 
@@ -150,8 +160,8 @@ def check_onoff(build, word, content, work, name):
         if F.Result(code, out, b"").stop_number() != 100:
             problems.append("no run-time stop 100: %r" % out[-200:])
     elif code == 255:
-        if not out.endswith(b"^C\r\n"):
-            problems.append("end of input not told as Ctrl-Break: %r" % out[-200:])
+        if b"^C" in out or not out.endswith(b"\r\n"):
+            problems.append("end of input not told with a line end alone: %r" % out[-200:])
     if saves:
         # SaveWithBackup: the whole old file is HOURS.BAK, the record alone HOURS.DAT.
         if bak != content:

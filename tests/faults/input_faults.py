@@ -2,8 +2,9 @@
 """End of input and Ctrl-C at every key of a whole interaction, with keys
 from a pipe (as from a boot script): a full dialogue of each program is cut
 after every one of its keys, and in a second run a Ctrl-C (byte 3) is put in
-at that place. Every cut or broken run must end at once with 255, "^C" and
-a line end as its last output, and leave the pair as it was; only the whole
+at that place. Every cut or broken run must end at once with 255 and a line
+end as its last output ("^C" before it for a Ctrl-C, never at the end of
+input, where nobody pressed it), and leave the pair as it was; only the whole
 dialogue writes, and only what the dialogue asked for. A Ctrl-C during the
 3000 ms pause of an expected failure ends that run with 255 too.
 
@@ -81,8 +82,10 @@ def run_case(build, dialogue, work, cut, ctrl_c):
         return dialogue.name + tag, problems, "whole dialogue: exit %r" % (result.code,)
     if result.code != 255:
         problems.append("exit %r, expected 255; output %r" % (result.code, result.stdout[-300:]))
-    if not result.stdout.endswith(b"^C\r\n"):
+    if ctrl_c and not result.stdout.endswith(b"^C\r\n"):
         problems.append("the output does not end with ^C: %r" % result.stdout[-120:])
+    if not ctrl_c and (b"^C" in result.stdout or not result.stdout.endswith(b"\r\n")):
+        problems.append("the end of input is not a line end alone: %r" % result.stdout[-120:])
     if after != before:
         problems.append("the pair changed: %s" % {k: tuple(map(F.describe, v)) for k, v in after.items()})
     if result.seconds > 2.9:

@@ -148,7 +148,7 @@ def check(case, work):
     if case.bak is not None:
         names["old BAK"] = case.bak
     state = (F.label(dat, names), F.label(bak, names))
-    extra = sorted(set(os.listdir(result_dir)) - {"HOURS.DAT", "HOURS.BAK"})
+    extra = F.other_files(result_dir)
 
     if code != case.code:
         problems.append("exit code %d, expected %d; output %r" % (code, case.code, out[-300:]))

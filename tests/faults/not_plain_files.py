@@ -198,7 +198,7 @@ def run_case(build, work, name, kind, program):
         problems.append("%s is %s, expected %s" % (other, F.describe(now), F.describe(other_after or other_before)))
     if fifo and not stat.S_ISFIFO(os.lstat(fifo).st_mode):
         problems.append("the FIFO is gone")
-    extra = sorted(set(os.listdir(folder)) - {"HOURS.DAT", "HOURS.BAK"})
+    extra = F.other_files(folder)
     if extra:
         problems.append("files left in the folder: %s" % extra)
     F.remove(root)

@@ -197,7 +197,7 @@ def run_case(build, work, where, setting, program):
         problems.append("DAT, BAK, outside file are %s; expected %s" % (show(now), show(after)))
     if after[2] == first and os.stat(outside_file).st_mtime_ns != outside_stat.st_mtime_ns:
         problems.append("the outside file was written to")
-    extra = sorted(set(os.listdir(folder)) - {"HOURS.DAT", "HOURS.BAK"})
+    extra = F.other_files(folder)
     if extra:
         problems.append("files left in the folder: %s" % extra)
     F.remove(root)

@@ -9,12 +9,14 @@ fourth round), show_data --json. The clock is frozen per round, one hour
 later each round, so every count is a whole number of hours and exact.
 
 After every round:
-- the folder holds HOURS.DAT and HOURS.BAK and nothing else, both regular
-  files of 20 bytes: a state that one run can leave;
+- the folder holds HOURS.DAT and HOURS.BAK (and the empty lock file) and
+  nothing else, both regular files of 20 bytes: a state that one run can
+  leave;
 - every run ended with a code it may give: 0, 4 (OFF on a record of a
   computer shut off), or 6 with its message ("in use" after 10 s of waiting,
-  "changed meanwhile" for fix_data, which lets the lock go while it edits);
-  no run-time stop, no hang;
+  "changed meanwhile" for onoff and fix_data, which hold the lock only while
+  they read and write, when another run saved between their load and their
+  save); no run-time stop, no hang;
 - the runs are as if they had run one after another: the runs that ended
   with 0, and the OFF runs that ended with 4 (they read the record too), can
   be put in one order in which each run found the record that the one before
@@ -26,8 +28,8 @@ After every round:
   it in HOURS.BAK, every earlier one loaded by a later run of the order,
   which carried it on (its hours stay in the total); only a new_data, which
   starts afresh, drops what came before it.
-- a fix_data that ended with "changed meanwhile" met a round in which
-  another run did change the record.
+- a run that ended with "changed meanwhile" met a round in which another
+  run did change the record.
 A round that fails is reported and the pair is set afresh, so that every
 round is a trial of its own. HOURS_PAIR_ROUNDS rounds (30) over
 HOURS_PAIR_LANES pairs side by side (6), HOURS_PAIR_SEED (1).
@@ -40,8 +42,10 @@ from the edit), onoff OFF at the clock question while another onoff records
 a switch (6, nothing written), onoff ON at the clock question (it saves
 nothing in any case, so it ends as alone), new_data at its question; the
 runs without a keyboard (stdin /dev/null) beside the person end within a
-moment. And a lock kept by a stuck run: every program gives up after 10 s
-with "in use" and 6, nothing written; under a shared lock show_data reads.
+moment. And a lock kept by a stuck run (the lock file held): every program
+that writes gives up after 10 s with "in use" and 6, nothing written, and
+show_data, which takes no lock, reads at once; the locks that any reader
+can take (on the folder, on HOURS.DAT) hold no run up.
 
 run_rounds() takes the programs and a runner, so another platform's build
 can be driven through the same rounds.
@@ -232,9 +236,8 @@ def command(kind, programs, access):
 def pair_now(folder):
     """The pair as found, or the problems of the folder."""
     problems = []
-    names = sorted(os.listdir(folder))
-    if names != PAIR_NAMES:
-        problems.append("the folder holds %s" % names)
+    if F.other_files(folder):
+        problems.append("the folder holds %s" % sorted(os.listdir(folder)))
     contents = []
     for name in PAIR_NAMES:
         path = os.path.join(folder, name)
@@ -260,8 +263,8 @@ def check_round(kinds, results, before, folder, moment):
             problems.append("%s: run-time stop, %r" % (name, out[-80:]))
             continue
         if result.code == 6:
-            busy = out.rstrip(b"\r\n").endswith(BUSY) or (kind == "show" and b"in use" in result.stderr)
-            changed = kind == "fix" and out.rstrip(b"\r\n").endswith(F.CHANGED_MEANWHILE)
+            busy = kind != "show" and out.rstrip(b"\r\n").endswith(BUSY)
+            changed = kind in ("ON", "OFF", "fix") and out.rstrip(b"\r\n").endswith(F.CHANGED_MEANWHILE)
             if not (busy or changed):
                 problems.append("%s: exit 6 without its message: %r" % (name, out[-120:]))
             continue
@@ -277,9 +280,9 @@ def check_round(kinds, results, before, folder, moment):
         runs.append((kind, report))
         wrote = wrote or (kind in ("ON", "OFF", "fix", "new") and report[0] in ("off", "was off", "shown", "created"))
     for kind, result in zip(kinds, results):
-        changed = kind == "fix" and result.code == 6 and F.CHANGED_MEANWHILE in result.stdout
+        changed = result.code == 6 and F.CHANGED_MEANWHILE in result.stdout
         if changed and not wrote:
-            problems.append("fix_data found the record changed, but no other run of the round saved")
+            problems.append("%s found the record changed, but no other run of the round saved" % kind)
     if not problems and one_order(runs, before, after, moment) is None:
         problems.append("no order of the runs explains what they reported and the pair left:")
         problems.append("  before: DAT %s, BAK %s" % (F.describe(before[0]), F.describe(before[1])))
@@ -610,38 +613,77 @@ def new_data_question_holds_nothing(build, work):
     return problems
 
 
-def lock_kept(build, work, shared):
-    """A run that keeps the lock (here the test, with flock on the folder):
-    every program gives up after 500 tries 20 ms apart with "in use" and 6,
-    nothing written; a shared lock lets show_data read."""
+def hold_lock_file(root):
+    """The lock as a run keeps it: flock on the pair's own lock file."""
+    fd = os.open(os.path.join(root, "d", "HOURS.LCK"), os.O_RDWR | os.O_CREAT, 0o600)
+    fcntl.flock(fd, fcntl.LOCK_EX)
+    return fd
+
+
+def lock_kept(build, work):
+    """A run that keeps the lock (here the test, holding the lock file):
+    every program that writes gives up after 500 tries 20 ms apart with "in
+    use" and 6, nothing written; show_data reads at once."""
     problems = []
-    root = fresh_case(work, "lock-kept-" + ("shared" if shared else "exclusive"), RUNNING, BEFORE)
-    folder = os.open(os.path.join(root, "d"), os.O_RDONLY | os.O_DIRECTORY)
-    fcntl.flock(folder, fcntl.LOCK_SH if shared else fcntl.LOCK_EX)
+    root = fresh_case(work, "lock-kept", RUNNING, BEFORE)
+    lock = hold_lock_file(root)
     runs = [("onoff ON", [build.onoff, "ON", "d/"], b""), ("onoff OFF", [build.onoff, "OFF", "d/"], b""),
             ("fix_data", [build.fix_data, "d/"], build.access.encode() + b"\n" * 9),
             ("new_data", [build.new_data, "d/"], b"Y")]
     if build.show_data:
         runs.append(("show_data", [build.show_data, "--json", "d/"], b""))
     results = F.parallel(lambda r: F.run_program(r[1], cwd=root, stdin=r[2], timeout=40), runs)
-    fcntl.flock(folder, fcntl.LOCK_UN)
-    os.close(folder)
+    os.close(lock)
     for (name, _, _), result in zip(runs, results):
-        if name == "show_data" and shared:
-            expect(problems, "show_data under a shared lock", result.code, 0)
+        if name == "show_data":
+            expect(problems, "show_data beside a kept lock", result.code, 0)
             if b'"status": "running"' not in result.stdout:
-                problems.append("show_data under a shared lock: %r" % result.stdout[:200])
+                problems.append("show_data beside a kept lock: %r" % result.stdout[:200])
+            expect_quick(problems, "show_data", result)
             continue
         expect(problems, name + " under a kept lock", result.code, 6)
-        told = b"in use" in result.stderr if name == "show_data" else ends_with(result, BUSY)
-        if not told:
-            problems.append("%s did not say that HOURS.DAT is in use: %r %r" % (name, result.stdout[-120:],
-                                                                                result.stderr[-120:]))
-        pause = 0 if name == "show_data" else 3
-        if not 9.5 + pause <= result.seconds <= 10 + pause + 3:
-            problems.append("%s gave up after %.2f s, not after 10 s%s" % (
-                name, result.seconds, " and the pause" if pause else ""))
+        if not ends_with(result, BUSY):
+            problems.append("%s did not say that HOURS.DAT is in use: %r" % (name, result.stdout[-120:]))
+        if not 9.5 + 3 <= result.seconds <= 10 + 3 + 3:
+            problems.append("%s gave up after %.2f s, not after 10 s and the pause" % (name, result.seconds))
     expect_pair(problems, root, RUNNING, BEFORE)
+    return problems
+
+
+def readers_locks_hold_nothing(build, work):
+    """Locks that anyone who may read the pair can take (flock on the folder
+    and on HOURS.DAT, a read lock on HOURS.DAT) are not the pair's lock:
+    runs beside them end at once, as alone."""
+    problems = []
+    root = fresh_case(work, "readers-locks", RUNNING, BEFORE)
+    folder = os.open(os.path.join(root, "d"), os.O_RDONLY | os.O_DIRECTORY)
+    dat = os.open(os.path.join(root, "d", "HOURS.DAT"), os.O_RDONLY)
+    other = os.open(os.path.join(root, "d", "HOURS.DAT"), os.O_RDONLY)
+    fcntl.flock(folder, fcntl.LOCK_EX)
+    fcntl.flock(dat, fcntl.LOCK_SH)
+    pid = os.fork()
+    if pid == 0:  # a read lock of another process
+        fcntl.lockf(other, fcntl.LOCK_SH)
+        time.sleep(60)
+        os._exit(0)
+    try:
+        time.sleep(0.2)
+        runs = [("onoff ON", [build.onoff, "ON", "d/"], b"", 0), ("onoff OFF", [build.onoff, "OFF", "d/"], b"", 0),
+                ("onoff ON", [build.onoff, "ON", "d/"], b"", 0)]
+        if build.show_data:
+            runs.append(("show_data", [build.show_data, "--json", "d/"], b"", 0))
+        runs.append(("new_data", [build.new_data, "d/"], b"Y", 0))
+        for name, argv, keys, code in runs:
+            result = F.run_program(argv, cwd=root, stdin=keys, timeout=40)
+            expect(problems, name + " beside a reader's locks", result.code, code)
+            expect_quick(problems, name + " beside a reader's locks", result)
+        fresh = F.record("a", *F.CLOCK_STAMP, 0)
+        expect_pair(problems, root, fresh, fresh)
+    finally:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        for fd in (folder, dat, other):
+            os.close(fd)
     return problems
 
 
@@ -651,14 +693,12 @@ def fix_data_save_meets_kept_lock(build, work):
     problems = []
     root = fresh_case(work, "fix-save-locked", RUNNING, BEFORE)
     person = fix_data_at_confirmation(build, root)
-    folder = os.open(os.path.join(root, "d"), os.O_RDONLY | os.O_DIRECTORY)
-    fcntl.flock(folder, fcntl.LOCK_EX)
+    lock = hold_lock_file(root)
     start = time.monotonic()
     person.type(b"\n")
     result = person.finish(40)
     seconds = time.monotonic() - start
-    fcntl.flock(folder, fcntl.LOCK_UN)
-    os.close(folder)
+    os.close(lock)
     expect(problems, "fix_data's end", result.code, 6)
     if not ends_with(result, BUSY):
         problems.append("fix_data did not say that HOURS.DAT is in use: %r" % result.stdout[-120:])
@@ -679,8 +719,8 @@ def waiting(build):
             ("onoff ON at the clock question while another onoff records",
              lambda: clock_question_loses_to_switch(build, work, "ON")),
             ("new_data at its question while onoff OFF records", lambda: new_data_question_holds_nothing(build, work)),
-            ("a lock kept by another run", lambda: lock_kept(build, work, False)),
-            ("a shared lock kept by a reader", lambda: lock_kept(build, work, True)),
+            ("a lock kept by another run", lambda: lock_kept(build, work)),
+            ("locks that a reader can take", lambda: readers_locks_hold_nothing(build, work)),
             ("a lock kept when fix_data saves", lambda: fix_data_save_meets_kept_lock(build, work)),
         ]
         for (name, _), problems in zip(cases, F.parallel(lambda c: c[1](), cases)):

@@ -3,8 +3,10 @@
 #   - a signal raised just after HOURS.DAT was renamed to HOURS.BAK, or just
 #     before the record is written: SIGINT does not break a save (the run
 #     ends with its own code, no "^C": 255 means nothing was written);
-#     SIGTERM, SIGHUP and SIGQUIT wait until the pair is whole again, then
-#     the run dies by them, with the terminal restored;
+#     SIGTERM, SIGHUP, SIGQUIT and every other signal whose default ends
+#     the run (SIGUSR1, SIGUSR2, SIGALRM, SIGPWR, a real-time one) wait until
+#     the pair is whole again, then the run dies by them, with the terminal
+#     restored;
 #   - a file-size limit of 0 (prlimit --fsize=0): the write fails with the
 #     run-time stop 101, the terminal restored, instead of a silent death;
 #   - a file put at HOURS.BAK between the look and the rename: the rename
@@ -36,7 +38,7 @@ fresh_pair() {  # DAT BAK
 expect_pair() {  # WHAT DAT BAK
   e2e_expect_eq "$1: HOURS.DAT" "$2" "$(e2e_hex "$E2E_WORK/d/HOURS.DAT")"
   e2e_expect_eq "$1: HOURS.BAK" "$3" "$(e2e_hex "$E2E_WORK/d/HOURS.BAK")"
-  e2e_expect_eq "$1: the files" 'HOURS.BAK HOURS.DAT' "$(cd "$E2E_WORK/d" && echo *)"
+  e2e_expect_eq "$1: the files" 'HOURS.BAK HOURS.DAT HOURS.LCK' "$(cd "$E2E_WORK/d" && echo *)"
 }
 
 # A signal in the save, keys from a pipe:
@@ -50,6 +52,12 @@ rows=(
   "HUP write|onoff OFF d/||$Running,$Off|129|$OffAt8,$Running"
   "QUIT rename|onoff OFF d/||$Running,$Off|131|$OffAt8,$Running"
   "QUIT write|onoff OFF d/||$Running,$Off|131|$OffAt8,$Running"
+  "USR1 rename|onoff OFF d/||$Running,$Off|138|$OffAt8,$Running"
+  "USR2 write|onoff OFF d/||$Running,$Off|140|$OffAt8,$Running"
+  "ALRM rename|onoff OFF d/||$Running,$Off|142|$OffAt8,$Running"
+  "PWR write|onoff OFF d/||$Running,$Off|158|$OffAt8,$Running"
+  "RTMIN+1 rename|onoff OFF d/||$Running,$Off|163|$OffAt8,$Running"
+  "ALRM write|fix_data d/|$FixKeys|$Running,$Off|142|$Plus1,$Off"
   "INT rename|onoff ON d/||$Off,$Off|0|$OnAt8,$Off"
   "TERM write|onoff ON d/||$Off,$Off|143|$OnAt8,$Off"
   "INT write|fix_data d/|$FixKeys|$Running,$Off|0|$Plus1,$Off"

@@ -92,7 +92,8 @@ for prompt in $Prompts; do
     e2e_expect_stty_unchanged
     e2e_expect_file_bytes "$E2E_WORK/d/HOURS.DAT" "$Dat"
     e2e_expect_file_bytes "$E2E_WORK/d/HOURS.BAK" "$Bak"
-    [ "$(ls "$E2E_WORK/d" | wc -l)" = 2 ] || e2e_fail "$prompt, $ending: other files: $(ls "$E2E_WORK/d")"
+    # The pair and, where a run locked it, its lock file.
+    [ "$(ls "$E2E_WORK/d" | grep -vxc HOURS.LCK)" = 2 ] || e2e_fail "$prompt, $ending: other files: $(ls "$E2E_WORK/d")"
     [ ! -e "$E2E_WORK/nodir" ] || e2e_fail "$prompt, $ending: a folder was made"
     cases=$((cases + 1))
   done

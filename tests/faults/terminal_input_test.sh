@@ -43,7 +43,7 @@ for length in 127 256; do
   e2e_expect_exit 0
   e2e_expect_file_bytes "$E2E_WORK/$(repeat a 126)HOURS.DAT" "$Fresh"
   e2e_expect_file_bytes "$E2E_WORK/$(repeat a 126)HOURS.BAK" "$Fresh"
-  [ "$(ls "$E2E_WORK" | grep -c '^a')" = 2 ] || e2e_fail "other files: $(ls "$E2E_WORK")"
+  [ "$(ls "$E2E_WORK" | grep '^a' | grep -vc 'HOURS.LCK$')" = 2 ] || e2e_fail "other files: $(ls "$E2E_WORK")"
   done_case
 done
 rm -f "$E2E_WORK"/a*HOURS.*
