@@ -220,6 +220,7 @@ class Test:
         g.command_qmp("system_wakeup")
         if g.wait_event("WAKEUP", 60) is None:
             raise V.Failure("suspend: no QMP event WAKEUP within 60 s of system_wakeup")
+        g.settle()
         self.figure("suspend: asleep %.1f s (from the event SUSPEND to system_wakeup)" % slept)
         woke = wait_sleep_unit(g)
         self.check(woke, "suspend: hours-sleep.service stopped after the wake")
@@ -260,8 +261,7 @@ class Test:
         g = self.guest("resume")
         self.check(g.pid() != old_pid, "hibernate: a new QEMU process (pid %d, before %d) resumes" % (g.pid(), old_pid))
         wait_text(g.console, "hibernation exit", 300, "the kernel's 'hibernation exit' on the console")
-        g.type("\r")
-        g.wait_login(120)
+        g.settle(120)
         woke = wait_sleep_unit(g)
         away = time.monotonic() - away_from
         self.figure("hibernate: from systemctl hibernate to the end of QEMU %.0f s; away %.0f s in all" % (
@@ -453,8 +453,7 @@ def unit_seconds(entries, end):
 
 def wait_sleep_unit(g):
     """Waits in the guest until hours-sleep.service has stopped (its ON ran)."""
-    output, status = g.run("for i in $(seq 600); do case $(systemctl show -P ActiveState hours-sleep.service) in "
-                           "inactive|failed) exit_ok=1; break;; esac; sleep 0.2; done; [ \"$exit_ok\" = 1 ]", 200)
+    output, status = g.run("vm-wait-stopped hours-sleep.service", 200)
     return status == 0
 
 

@@ -130,6 +130,15 @@ for file in "$1"*; do
 done
 printf '\\n'
 """,
+    # Waits until a unit has stopped (its ExecStop has run): at most 120 s.
+    "usr/local/sbin/vm-wait-stopped": """#!/bin/sh
+# vm-wait-stopped UNIT
+for i in $(seq 600); do
+  case $(systemctl show -P ActiveState "$1") in inactive|failed) exit 0 ;; esac
+  sleep 0.2
+done
+exit 1
+""",
     # Switches and edits in a loop on the pair of DIR, for the power cuts:
     # onoff OFF, onoff ON, fix_data adding 1000 hours with its keys from a
     # pipe (the access key, Enter at seven fields, "+1000", Enter at the
@@ -557,6 +566,25 @@ class Guest:
     def wait_login(self, timeout=300):
         """Waits for root's shell on the terminal after a boot (or a resume)."""
         self.expect(re.escape(PROMPT) + "$", timeout, "the shell's prompt")
+
+    def settle(self, timeout=60):
+        """After a wake-up the guest's serial port is set up again, and keys
+        typed meanwhile may be lost or garbled: kills the line (Ctrl-U) and
+        types a marker until the shell answers it whole."""
+        deadline = time.monotonic() + timeout
+        tries = 0
+        while True:
+            tries += 1
+            # Echoed as typed, printed without the quotes: only the shell's
+            # answer matches.
+            self.type("\x15echo SETTLED''%d\r" % tries)
+            try:
+                self.expect(r"\nSETTLED%d\n" % tries, 3, "the shell's answer")
+                self.expect(re.escape(PROMPT), 10, "the prompt")
+                return
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise Failure("%s: the shell does not answer at the terminal within %.0f s" % (self.name, timeout))
 
     def start_command(self, command):
         """Types a shell command and the line that marks its end; the keys
