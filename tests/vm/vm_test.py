@@ -95,7 +95,7 @@ class Test:
     def guest(self, name, rtc="base=utc"):
         g = V.Guest(self.work, name, self.image, self.kernel, self.initrd, self.swap, rtc=rtc)
         self.guests.append(g)
-        return g.start()
+        return g.start(first=len(self.guests) == 1)
 
     def boot(self, name, rtc="base=utc"):
         """Boots the guest to root's shell, and waits for the end of its
@@ -477,6 +477,11 @@ def shell_quote(text):
     return "'" + text.replace("'", "'\\''") + "'"
 
 
+def on_path(tool):
+    folders = os.environ.get("PATH", "").split(":") + ["/usr/sbin", "/sbin"]
+    return any(os.access(os.path.join(d, tool), os.X_OK) for d in folders)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: vm_test.py BUILD_DIR")
@@ -484,10 +489,13 @@ def main():
     if os.geteuid() != 0:
         print("SKIP: building the guest's root with mmdebstrap and mke2fs -d needs root")
         return 77
-    for tool, package in (("qemu-system-x86_64", "qemu-system-x86"), ("mmdebstrap", "mmdebstrap"),
+    if not on_path("qemu-system-x86_64"):
+        print("SKIP: QEMU cannot start: qemu-system-x86_64 is not installed (package qemu-system-x86)")
+        return 77
+    for tool, package in (("mmdebstrap", "mmdebstrap"),
                           ("mke2fs", "e2fsprogs"), ("debugfs", "e2fsprogs"), ("e2fsck", "e2fsprogs"),
                           ("mkswap", "util-linux"), ("cpack", "cmake")):
-        if not any(os.access(os.path.join(d, tool), os.X_OK) for d in os.environ.get("PATH", "").split(":") + ["/usr/sbin", "/sbin"]):
+        if not on_path(tool):
             print("FAIL: %s is not installed (%s)" % (tool, package))
             return 1
     # Every way out ends the QEMU processes the test started and removes its folder.

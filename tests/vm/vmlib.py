@@ -385,7 +385,10 @@ class Guest:
 
     # -- the process
 
-    def start(self):
+    def start(self, first=False):
+        """Starts QEMU and connects to its sockets. A first QEMU that ends at
+        once means that QEMU cannot run here (a skip); any later one is a
+        failure, since the same command ran before."""
         self.started = time.monotonic()
         with open(self.stderr_path, "w") as err:
             self.process = subprocess.Popen(self.command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
@@ -393,7 +396,8 @@ class Guest:
         deadline = time.monotonic() + 30
         while not (os.path.exists(self.term_path) and os.path.exists(self.qmp_path)):
             if self.process.poll() is not None:
-                raise Skip("QEMU cannot start (exit status %s): %s" % (self.process.returncode, self.stderr()))
+                why = "QEMU cannot start (exit status %s): %s" % (self.process.returncode, self.stderr())
+                raise Skip(why) if first else Failure(why)
             if time.monotonic() > deadline:
                 raise Failure("QEMU made no sockets within 30 s: " + self.stderr())
             time.sleep(0.05)
