@@ -132,26 +132,18 @@ void WriteAndClose(const HoursRecord& record, uint16_t writePlace, uint16_t clos
 
 }  // namespace
 
-// HOURS.DAT is opened before the lock is taken, so that a folder without
-// one gets no lock file; what is read is read under the lock, and a save
-// that replaced the file meanwhile left the old one whole. Another run's
-// save leaves no HOURS.DAT for a moment, but a HOURS.BAK: that run holds
-// the lock, and once it has it back HOURS.DAT is there again.
+// The lock comes before HOURS.DAT is opened, so that no open meets another
+// run's save; but only a folder that holds a pair gets a lock file. A save
+// under way leaves no HOURS.DAT for a moment, but a HOURS.BAK: then that run
+// holds the lock, and once it has let go HOURS.DAT is there again.
 void LoadHoursFile(const Text& DataPath, HoursRecord& Record) {
   Loaded.Known = false;
   if (OpenPairFolder(DataPath) != 0) Fail(InvalidPathLong, 2);
-  int opened = OpenExistingFile(PairName::Dat);
-  if (opened == FileNotFound) {
-    ClosePair();
-    bool saveUnderWay = OpenPairFolder(DataPath) == 0 && OpenFileForReading(PairName::Bak) == 0;
-    ClosePair();
-    if (!saveUnderWay || OpenPairFolder(DataPath) != 0) Fail(InvalidPathLong, 2);
-    TakeLock();
-    if (OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
-  } else {
-    if (opened != 0) Fail(InvalidPathLong, 2);
-    TakeLock();
-  }
+  int found = LookForFile(PairName::Dat);
+  if (found == FileNotFound) found = LookForFile(PairName::Bak);
+  if (found != 0) Fail(InvalidPathLong, 2);
+  TakeLock();
+  if (OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
   HoursRecordBytes bytes{};
   int count = 0;
   StopOnError(ReadRecordBytes(bytes, count), PlaceLoadRead);

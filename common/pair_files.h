@@ -34,6 +34,9 @@ enum class PairName : uint8_t { Dat, Bak };
 int OpenPairFolder(const Text& DataPath);
 void ClosePair();  // the open file, if any, and the folder; never fails
 
+// Whether the name finds an entry, without opening it: 0, FileNotFound, or
+// the stop number of a look that failed.
+int LookForFile(PairName name);
 // A failing open may leave the file open: ClosePair closes it.
 int OpenExistingFile(PairName name);   // for reading and writing
 int OpenFileForReading(PairName name); // for a reader that writes nothing: a read-only file opens too

@@ -383,6 +383,11 @@ void ClosePair() {
   Pair.File = Pair.Dir = -1;
 }
 
+int LookForFile(PairName name) {
+  char found[NAME_MAX + 1];
+  return FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
+}
+
 int OpenExistingFile(PairName name) { return OpenFound(name, O_RDWR); }
 
 int OpenFileForReading(PairName name) { return OpenFound(name, O_RDONLY); }

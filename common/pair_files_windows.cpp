@@ -214,7 +214,8 @@ int TakeFile(HANDLE file, bool forWriting) {
   return 0;
 }
 
-// Writers keep other writers out; a reader lets them be. A name among the
+// Writers keep other writers out; a reader lets them be, and lets them
+// rename and erase the file it reads (it goes on reading what it opened). A name among the
 // devices is never opened: an open of a pipe is a client's connection, which
 // its server sees (and may act on in the run's name), and a device may wait.
 HANDLE OpenName(const wchar_t* name, DWORD access, DWORD disposition) {
@@ -222,7 +223,7 @@ HANDLE OpenName(const wchar_t* name, DWORD access, DWORD disposition) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  DWORD share = access == GENERIC_READ ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+  DWORD share = access == GENERIC_READ ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
   return CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -278,6 +279,12 @@ int OpenPairFolder(const Text& DataPath) {
 void ClosePair() {
   if (Pair.File != INVALID_HANDLE_VALUE) CloseHandle(Pair.File);
   Pair.File = INVALID_HANDLE_VALUE;
+}
+
+// Only the name is looked up: nothing is opened that a writer would meet.
+int LookForFile(PairName name) {
+  if (IsDeviceName(NameOf(name))) return 0;  // an open refuses it
+  return GetFileAttributesW(NameOf(name)) == INVALID_FILE_ATTRIBUTES ? LastErrorNumber() : 0;
 }
 
 int OpenExistingFile(PairName name) {

@@ -166,9 +166,9 @@ TEST_F(NewDataRun, ACharacterOfSeveralBytesIsOneKey) {
   EXPECT_NE(Script.Transcript.find("\xc3\xbc\b \bd/\r\n"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(Folder / "d" / "HOURS.DAT"), FreshRecord());
   int files = 0;
-  for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path)) files += entry.is_regular_file();
-  EXPECT_EQ(files, 3);  // the pair and its lock file
-  EXPECT_TRUE(std::filesystem::exists(Folder / "d" / "HOURS.LCK"));
+  for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path))
+    files += entry.is_regular_file() && entry.path().filename() != "HOURS.LCK";
+  EXPECT_EQ(files, 2);  // the pair, beside the lock file where the lock is one
 }
 
 TEST_F(NewDataRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {

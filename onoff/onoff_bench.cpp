@@ -1,27 +1,14 @@
-// Speed of ONOFF: the longest day walk a stored record allows, a whole
-// scripted ON run, and real runs of the built program beside /bin/true under
-// the same wrappers. Figures, not a test.
-//
-// The real runs are made only under unshare -r (a user namespace, where
-// setting the clock fails) and read a record whose stamp lies before the
-// clock, so no run even reaches the clock check. Run from a Release build:
+// Speed of ONOFF's logic: the longest day walk a stored record allows and a
+// whole scripted ON run. Figures, not a test. The start of the real program
+// beside /bin/true is measured by tests/speed_floor.sh. Run from a Release
+// build:
 //   onoff_bench --benchmark_filter=.   (or a part of a name)
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <ctime>
-#include <string>
-#include <vector>
 
 #include "console_script.h"
 #include "onoff.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,71 +60,6 @@ void ScriptedOnRun(benchmark::State& state) {
   }
 }
 BENCHMARK(ScriptedOnRun)->Arg(0)->Arg(1)->ArgName("saves")->Unit(benchmark::kMicrosecond);
-
-// One process run, standard input and output on /dev/null; its exit code.
-int RunProcess(const std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The program under the wrappers: 0 /bin/true or 1 onoff; faked clock or the real one.
-void ProcessRun(benchmark::State& state, bool onoff, bool faked) {
-  TempFolder folder;
-  // The stamp lies a day before the clock of the run: no clock check.
-  int year = 2026, month = 1, day = 4;
-  if (!faked) {
-    time_t yesterday = time(nullptr) - 86400;
-    tm local{};
-    localtime_r(&yesterday, &local);
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
-  }
-  HoursRecord stored = Stamped('a', year, month, day);
-  WriteFileBytes(folder / "HOURS.DAT", RecordBytes(stored));
-  WriteFileBytes(folder / "HOURS.BAK", RecordBytes(stored));
-
-  // faketime's library is preloaded directly: the faketime command names its
-  // semaphore after its pid, and one left behind by a killed run makes a later
-  // run with that pid fail at once.
-  std::vector<std::string> words = {"unshare", "-r"};
-  if (faked) {
-    const char* library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-    if (access(library, R_OK) != 0) {
-      state.SkipWithError("libfaketime is not installed");
-      return;
-    }
-    words.insert(words.end(), {"env", "FAKETIME_DONT_FAKE_MONOTONIC=1", std::string("LD_PRELOAD=") + library,
-                               "FAKETIME=2026-01-05 08:00:00"});
-  }
-  if (onoff) {
-    words.insert(words.end(), {ONOFF_PROGRAM, "ON", folder.DataPath()});
-  } else {
-    words.push_back("/bin/true");
-  }
-  for (auto _ : state) {
-    if (RunProcess(words) != 0) {
-      state.SkipWithError("the run failed (unshare -r or faketime missing?)");
-      break;
-    }
-  }
-}
-BENCHMARK_CAPTURE(ProcessRun, true_unshare, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ProcessRun, onoff_unshare, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ProcessRun, true_unshare_faketime, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ProcessRun, onoff_unshare_faketime, true, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

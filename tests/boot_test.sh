@@ -1,28 +1,34 @@
 #!/bin/bash
-# The packaged services in real boots, from the build folder given as $1:
-# builds the package with CPack, a throwaway Debian root with mmdebstrap from
-# this machine's own apt sources, installs the package there, and boots the
-# root with systemd-nspawn again and again, halting it with SIGTERM. Checked
-# from the hours files and the root's journal after every boot and halt:
+# The package in real boots, from the build folder given as $1: builds the
+# package with CPack, a throwaway Debian root with mmdebstrap from this
+# machine's own apt sources, installs the package there with dpkg and nothing
+# more, and boots the root with systemd-nspawn again and again, halting it
+# with SIGTERM. Checked from the hours files and the root's journal after
+# every boot and halt:
 #
-#   0  the five-minute set-up inside the booted root (new_data, then
-#      "systemctl enable --now hours-onoff.service"); the halt counts
+#   0  the installation made a running pair and enabled both units; the
+#      first boot's ON finds it running, the halt counts
 #   1, 2  a boot records the switch-on, the halt the switch-off with the hours
 #   3  a suspend: OFF before the sleep, ON after the wake, the sleep not counted
 #   4  a suspend while the record is marked off (the boot's ON failed): OFF's
 #      exit status 4, and nothing recorded at the wake
 #   5  a boot with the clock behind the stamp: exit status 255 at once
+#   6  on the running root: a removal records the switch-off, an installation
+#      the switch-on (none while policy-rc.d forbids it), a purge the
+#      switch-off, an installation into an empty folder a new pair
 #
-# then upgrades the installed package with the same and a newer one, and
-# purges it. The root is made once per run and removed at the end.
+# and between them upgrades the installed package with the same and a newer
+# one, and at the end purges it. The root is made once per run and removed at
+# the end.
 #
 # The services run onoff as root inside the container: nspawn drops
 # CAP_SYS_TIME, and so does --drop-capability, so nothing there can set this
-# machine's clock. The root's suspend runs /bin/true (a drop-in), and its /sys
-# is read-only: nothing there can suspend this machine. No systemctl here talks
-# to this machine's service manager: only the root's own, inside the container
-# or offline in a chroot. Exits 77 (skipped) when not root or when the package
-# mirror cannot be reached.
+# machine's clock. dpkg runs in the root under systemd-nspawn too (its postinst
+# may run new_data). The root's suspend runs /bin/true (a drop-in), and its
+# /sys is read-only: nothing there can suspend this machine. No systemctl here
+# talks to this machine's service manager: only the root's own, inside the
+# container or offline in a chroot. Exits 77 (skipped) when not root or when
+# the package mirror cannot be reached.
 set -euo pipefail
 
 build=$(cd "${1:?usage: boot_test.sh BUILD_DIR}" && pwd)
@@ -51,33 +57,11 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the throwaway root ----------------------------------------------------
-# This machine's apt sources, as they are: sources.list in the one-line form,
-# sources.list.d/*.sources in deb822 form; mmdebstrap pastes each file given.
-sources=()
-if [ -f /etc/apt/sources.list ] && grep -Eq '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list; then
-  sources+=(/etc/apt/sources.list)
-fi
-for file in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$file" ] && grep -Eiq '^Types:.*(^|[[:space:]])deb([[:space:]]|$)' "$file" && sources+=("$file")
-done
-[ ${#sources[@]} -gt 0 ] || { echo "SKIP: no apt sources in /etc/apt/sources.list or /etc/apt/sources.list.d/*.sources"; exit 77; }
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$suite" ] || { echo "SKIP: /etc/os-release names no VERSION_CODENAME to build the root of"; exit 77; }
-
-# minbase and only what a boot needs; no recommends.
+# minbase and only what a boot needs.
+. "$(dirname "$0")/debian_root.sh"
 before=$SECONDS
-if ! mmdebstrap --mode=root --variant=minbase --include=systemd,systemd-sysv,dbus \
-       --aptopt='APT::Install-Recommends "false"' "$suite" "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1; then
-  if grep -Eq 'Temporary failure resolving|Could not resolve|Failed to fetch|Unable to connect|Network is unreachable|Could not connect|Connection (timed out|refused)' "$work/mmdebstrap.log"; then
-    tail -5 "$work/mmdebstrap.log"
-    echo "SKIP: mmdebstrap cannot reach the package mirror of ${sources[*]}"
-    exit 77
-  fi
-  cat "$work/mmdebstrap.log" >&2
-  echo "FAIL: mmdebstrap $suite" >&2
-  exit 1
-fi
-echo "mmdebstrap $suite (minbase, systemd, systemd-sysv, dbus): $((SECONDS - before)) s"
+debian_root "$root" "$work/mmdebstrap.log" --include=systemd,systemd-sysv,dbus
+echo "mmdebstrap (minbase, systemd, systemd-sysv, dbus): $((SECONDS - before)) s"
 
 # A neutral host name (the journal excerpt in the README is taken from here),
 # one machine id for every boot, and a persistent journal (Debian's systemd
@@ -140,9 +124,18 @@ debs=("$work"/pkg/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made no single .deb: ${debs[*]}" >&2; exit 1; }
 deb=${debs[0]}
 version=$(dpkg-deb -f "$deb" Version)
-cp "$deb" "$root/tmp/hours.deb"
-chroot "$root" dpkg -i /tmp/hours.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; echo "FAIL: dpkg -i in the root" >&2; exit 1; }
+cp "$deb" "$root/var/lib/hours-test/hours.deb"
+# dpkg in the root without booting it: systemd-nspawn (no CAP_SYS_TIME), not
+# chroot, since a postinst may run new_data.
+in_root() {
+  systemd-nspawn -D "$root" --quiet --register=no --keep-unit --pipe --private-network \
+    --drop-capability=CAP_SYS_TIME --timezone=off "$@"
+}
+in_root dpkg -i /var/lib/hours-test/hours.deb >"$work/dpkg.log" 2>&1 ||
+  { cat "$work/dpkg.log" >&2; echo "FAIL: dpkg -i in the root" >&2; exit 1; }
 pass "hours $version installed in the root"
+grep -qx 'hours: counting the hours of this computer from now on, in /var/lib/hours/' "$work/dpkg.log" ||
+  fail "the installation did not say that it counts: $(cat "$work/dpkg.log")"
 
 # --- records -------------------------------------------------------------------
 # The 20-byte record: Status, the stamp, the total (a six-byte real). The
@@ -248,33 +241,34 @@ in_journal() {
 not_in_journal() { grep -qF -- "$3" "$work/$1.$2" && fail "boot $1: '$3' from $2 in the journal" || true; }
 same() { cmp -s "$1" "$2" || fail "$3: $(basename "$1") and $(basename "$2") differ"; }
 
-# --- 0: the five-minute set-up, in the booted root -----------------------------
-boot setup 'mkdir -p /var/lib/hours
-echo y | new_data /var/lib/hours/
-systemctl enable --now hours-onoff.service
-systemctl is-enabled hours-onoff.service hours-sleep.service >/var/lib/hours-test/enabled
-systemctl show -P ActiveState hours-sleep.service >/var/lib/hours-test/sleep-state
+# --- 0: the installation alone, then the first boot ---------------------------
+# The installation made the pair, running from then, and enabled both units;
+# nothing else was typed.
+cp "$dat" "$work/installed.dat"
+if record is "$work/installed.dat" a && same "$work/installed.dat" "$bak" "the installation's pair"; then
+  pass "the installation made a running record: $(show "$work/installed.dat")"
+else
+  fail "the installation's record: $(show "$work/installed.dat")"
+fi
+state=$(chroot "$root" systemctl is-enabled hours-onoff.service hours-sleep.service 2>&1 | tr '\n' ' ') || true
+[ "$state" = "enabled enabled " ] && pass "the installation enabled hours-onoff.service and hours-sleep.service" ||
+  fail "after the installation the units are '$state'"
+boot first 'systemctl show -P ActiveState hours-sleep.service >/var/lib/hours-test/sleep-state
 grep ^CapBnd: /proc/1/status >/var/lib/hours-test/capabilities
 sleep 2'
-[ "$(tr '\n' ' ' <"$test_dir/enabled")" = "enabled enabled " ] && pass "enabling hours-onoff.service enables hours-sleep.service too" ||
-  fail "after enable: $(tr '\n' ' ' <"$test_dir/enabled")"
-[ "$(cat "$test_dir/sleep-state")" = inactive ] && pass "enable --now starts no sleep's switch-off" ||
-  fail "hours-sleep.service is $(cat "$test_dir/sleep-state") after enable --now"
+[ "$(cat "$test_dir/sleep-state")" = inactive ] && pass "the first boot starts no sleep's switch-off" ||
+  fail "hours-sleep.service is $(cat "$test_dir/sleep-state") at the first boot"
 # CAP_SYS_TIME is capability 25: not in the bounding set of the container.
 [ $(( 0x$(awk '{ print $2 }' "$test_dir/capabilities") >> 25 & 1 )) -eq 0 ] && pass "the container cannot set the clock" ||
   fail "the container's bounding set holds CAP_SYS_TIME: $(cat "$test_dir/capabilities")"
-if record is "$work/setup.up.dat" a && same "$work/setup.up.dat" "$work/setup.up.bak" "new_data"; then
-  pass "new_data made a running record: $(show "$work/setup.up.dat")"
-else
-  fail "new_data's record: $(show "$work/setup.up.dat")"
-fi
-in_journal setup hours-onoff.service "This computer has been working since" "already." "So far I had0.0 hours of work."
-in_journal setup hours-onoff.service "The computer has been working since" "So far I had"
-same "$work/setup.up.dat" "$bak" "setup: the halt's OFF keeps the record before it"
+in_journal first hours-onoff.service "This computer has been working since" "already." "So far I had0.0 hours of work."
+in_journal first hours-onoff.service "The computer has been working since" "So far I had"
+same "$work/installed.dat" "$work/first.up.dat" "first boot: the switch-on of the installation stands"
+same "$work/installed.dat" "$bak" "first boot: the halt's OFF keeps the record before it"
 if record is "$dat" l && record adds "$bak" "$dat" && [ "$(record seconds "$bak" "$dat")" -ge 2 ]; then
-  pass "set-up: the halt records the switch-off with the hours since new_data: $(show "$dat")"
+  pass "first boot: the halt records the switch-off with the hours since the installation: $(show "$dat")"
 else
-  fail "set-up: after the halt $(show "$dat"), before it $(show "$bak")"
+  fail "first boot: after the halt $(show "$dat"), before it $(show "$bak")"
 fi
 
 # --- 1, 2: boots after a switch-off ---------------------------------------------
@@ -357,6 +351,8 @@ same "$work/off.dat" "$dat" "sleep while off"
 mv "$work/off.bak" "$bak"
 
 # --- 5: the clock behind the stamp -----------------------------------------------
+cp "$dat" "$work/sane.dat"
+cp "$bak" "$work/sane.bak"
 record ahead "$dat"
 cp "$dat" "$work/ahead.dat"
 cp "$bak" "$work/ahead.bak"
@@ -375,7 +371,7 @@ print(f"{(end - start) / 1e6:.2f}")')
 python3 -c "import sys; sys.exit(not $seconds < 2.5)" && pass "clock behind: exit status 255 after $seconds s, the pair untouched" ||
   fail "clock behind: onoff took $seconds s"
 
-# --- upgrades and the purge -------------------------------------------------------
+# --- upgrades, offline -------------------------------------------------------------
 cp "$dat" "$work/kept.dat"
 cp "$bak" "$work/kept.bak"
 failed_before=$failures
@@ -387,31 +383,78 @@ kept() { # WHAT: the unit still enabled and the pair as kept
   [ "$(ls "$root/var/lib/hours" | grep -v '^HOURS.LCK$')" = "$(printf 'HOURS.BAK\nHOURS.DAT')" ] ||
     fail "$1: /var/lib/hours holds $(ls "$root/var/lib/hours")"
 }
-chroot "$root" dpkg -i /tmp/hours.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "reinstalling $version"; }
+in_root dpkg -i /var/lib/hours-test/hours.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "reinstalling $version"; }
 kept "reinstalling $version"
 # The same package with a higher version.
 newer="$version+1"
 dpkg --compare-versions "$newer" gt "$version" || fail "$newer is not above $version"
 dpkg-deb -R "$deb" "$work/newer"
 sed -i "s/^Version: .*/Version: $newer/" "$work/newer/DEBIAN/control"
-dpkg-deb --root-owner-group -b "$work/newer" "$root/tmp/hours-newer.deb" >/dev/null
-chroot "$root" dpkg -i /tmp/hours-newer.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "upgrading to $newer"; }
+dpkg-deb --root-owner-group -b "$work/newer" "$test_dir/hours-newer.deb" >/dev/null
+in_root dpkg -i /var/lib/hours-test/hours-newer.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "upgrading to $newer"; }
 [ "$(chroot "$root" dpkg-query -W -f='${Version}' hours)" = "$newer" ] || fail "the upgrade did not install $newer"
 kept "upgrading to $newer"
 [ $failures -eq $failed_before ] && pass "upgrades to $version and $newer keep the units enabled and the hours files"
 
-# The removal as the README has it: disable first (both units go), then purge.
-chroot "$root" systemctl disable hours-onoff.service >/dev/null 2>&1 || fail "systemctl disable hours-onoff.service"
-links=$(find "$units" -name 'hours-onoff.service' -o -name 'hours-sleep.service' | sed "s#^$root##")
-[ -z "$links" ] && pass "disabling hours-onoff.service disables hours-sleep.service too" || fail "after disable: $links"
-chroot "$root" dpkg --purge hours >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge hours"; }
+# --- 6: removal and installation on the running machine ---------------------------
+# In the booted root: a removal (its stop records the switch-off), an
+# installation that policy-rc.d forbids to start anything (the pair
+# untouched), one that starts the unit (the switch-on), a purge (the
+# switch-off again, the pair kept), and an installation into a folder without
+# a pair (a new pair, the unit started).
+cp "$work/sane.dat" "$dat"
+cp "$work/sane.bak" "$bak"
+step_live='d=/var/lib/hours t=/var/lib/hours-test
+snap() { cp $d/HOURS.DAT $t/$1.dat; cp $d/HOURS.BAK $t/$1.bak; systemctl is-active hours-onoff.service >$t/$1.state || true; }
+dpkg -r hours >$t/remove.log 2>&1; snap removed
+printf "#!/bin/sh\nexit 101\n" >/usr/sbin/policy-rc.d; chmod +x /usr/sbin/policy-rc.d
+dpkg -i $t/hours-newer.deb >$t/policy.log 2>&1; snap policy
+rm /usr/sbin/policy-rc.d
+dpkg -i $t/hours-newer.deb >$t/start.log 2>&1; snap started
+dpkg --purge hours >$t/purge.log 2>&1; snap purged
+find /etc/systemd/system -name hours-onoff.service -o -name hours-sleep.service >$t/purged.links
+mkdir -p $t/moved; mv $d/HOURS.DAT $d/HOURS.BAK $t/moved/
+dpkg -i $t/hours-newer.deb >$t/fresh.log 2>&1
+systemctl is-active hours-onoff.service >$t/fresh.state || true
+systemctl is-enabled hours-onoff.service hours-sleep.service >$t/fresh.enabled || true
+sleep 2'
+failed_before=$failures
+boot live "$step_live"
+t=$test_dir
+for name in remove policy start purge fresh; do [ -s "$t/$name.log" ] && sed "s/^/  $name | /" "$t/$name.log"; done
+record is "$t/removed.dat" l && record is "$t/removed.bak" a && record adds "$t/removed.bak" "$t/removed.dat" &&
+  [ "$(cat "$t/removed.state")" = inactive ] || fail "removal: $(show "$t/removed.dat"), the unit $(cat "$t/removed.state")"
+same "$t/removed.dat" "$t/policy.dat" "installation under policy-rc.d"
+[ "$(cat "$t/policy.state")" = inactive ] || fail "policy-rc.d's 101 did not keep the unit from starting: $(cat "$t/policy.state")"
+record is "$t/started.dat" a && same "$t/removed.dat" "$t/started.bak" "installation: the switch-on" &&
+  [ "$(cat "$t/started.state")" = active ] || fail "installation: $(show "$t/started.dat"), the unit $(cat "$t/started.state")"
+record is "$t/purged.dat" l && same "$t/started.dat" "$t/purged.bak" "purge: the switch-off" &&
+  [ "$(cat "$t/purged.state")" = inactive ] || fail "purge: $(show "$t/purged.dat"), the unit $(cat "$t/purged.state")"
+[ ! -s "$t/purged.links" ] || fail "the purge left $(cat "$t/purged.links")"
+grep -qx 'hours: counting the hours of this computer from now on, in /var/lib/hours/' "$t/fresh.log" ||
+  fail "the installation into an empty folder did not say that it counts"
+record is "$work/live.up.dat" a && same "$work/live.up.dat" "$work/live.up.bak" "installation into an empty folder" &&
+  [ "$(cat "$t/fresh.state")" = active ] && [ "$(tr '\n' ' ' <"$t/fresh.enabled")" = "enabled enabled " ] ||
+  fail "installation into an empty folder: $(show "$work/live.up.dat"), the unit $(cat "$t/fresh.state"), $(cat "$t/fresh.enabled")"
+in_journal live hours-onoff.service "The computer has been turned off at"
+[ "$(grep -c '^The computer has been working since' "$work/live.hours-onoff.service")" -eq 3 ] ||
+  fail "live: not three switch-offs (removal, purge, halt) in the journal"
+record is "$dat" l && record adds "$work/live.up.dat" "$dat" || fail "live: the halt $(show "$dat")"
+[ $failures -eq $failed_before ] && pass "on the running machine: removal records the switch-off, installation the switch-on (none under policy-rc.d's 101), purge the switch-off and keeps the pair, installation into an empty folder starts a new pair"
+
+# --- the purge, offline ---------------------------------------------------------------
+cp "$dat" "$work/kept.dat"
+cp "$bak" "$work/kept.bak"
+in_root dpkg --purge hours >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge hours"; }
 for file in usr/bin/onoff usr/bin/fix_data usr/bin/new_data usr/lib/systemd/system/hours-onoff.service \
             usr/lib/systemd/system/hours-sleep.service usr/lib/systemd/user/hours-onoff.service; do
   [ ! -e "$root/$file" ] || fail "the purge left /$file"
 done
+links=$(find "$units" -name 'hours-onoff.service' -o -name 'hours-sleep.service' | sed "s#^$root##")
+[ -z "$links" ] || fail "the purge left the links $links"
 chroot "$root" dpkg-query -W hours >/dev/null 2>&1 && fail "hours is still known to dpkg after the purge"
 cmp -s "$work/kept.dat" "$dat" && cmp -s "$work/kept.bak" "$bak" &&
-  pass "dpkg --purge removes the programs and units, /var/lib/hours/ stays as it was" ||
+  pass "dpkg --purge removes the programs, the units and their links; /var/lib/hours/ stays as it was" ||
   fail "the purge changed /var/lib/hours/"
 
 # HOURS_BOOT_JOURNAL=FILE keeps what "journalctl -u hours-onoff -u hours-sleep"

@@ -4,7 +4,13 @@
 # folder) writes the metrics file as the textfile collector wants it, and
 # node_exporter, started with only that collector on 127.0.0.1, serves the
 # hours metrics with no textfile scrape error, for a running, a shut-off and
-# a damaged record.
+# a damaged record. Then a real Prometheus server (on 127.0.0.1, with a
+# storage folder of its own and the shipped rules) scrapes that
+# node_exporter, and its query API gives the worked time of the pair and the
+# rules' hours so far.
+#
+# Skipped (77) when node_exporter or Prometheus is not installed: the
+# packages prometheus-node-exporter and prometheus.
 #
 # Every run of a built program is under `unshare -r` with the clock frozen by
 # faketime's library (preloaded directly) in a private /dev/shm.
@@ -12,14 +18,24 @@ set -euo pipefail
 
 build=$(cd "${1:?usage: metrics_test.sh BUILD_DIR}" && pwd)
 exporter=$(command -v prometheus-node-exporter || true)
-[ -n "$exporter" ] || { echo "FAIL: prometheus-node-exporter is not installed" >&2; exit 1; }
+[ -n "$exporter" ] || { echo "SKIP: node_exporter is not installed (prometheus-node-exporter)"; exit 77; }
+prometheus=$(command -v prometheus || true)
+[ -n "$prometheus" ] || { echo "SKIP: the Prometheus server is not installed (prometheus)"; exit 77; }
 faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -f "$faketime_lib" ] || { echo "FAIL: faketime's library is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
 exporter_pid=""
+prometheus_pid=""
+# Each server this test started is ended by its own pid, and waited for.
+end_server() {  # PID
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
-  if [ -n "$exporter_pid" ]; then kill "$exporter_pid" 2>/dev/null || true; wait "$exporter_pid" 2>/dev/null || true; fi
+  end_server "$prometheus_pid"
+  end_server "$exporter_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,7 +72,10 @@ s, h, mi, d, mo, y, t = sys.argv[1:]
 sys.stdout.buffer.write(struct.pack("<BB6h", 1, ord(s), int(h), int(mi), 0, int(d), int(mo), int(y)) + bytes.fromhex(t))' "$@"
 }
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port=$(free_port)
 "$exporter" --collector.disable-defaults --collector.textfile --collector.textfile.directory="$textfiles" \
   --web.listen-address="127.0.0.1:$port" >"$work/exporter.log" 2>&1 &
 exporter_pid=$!
@@ -112,6 +131,60 @@ check_case "shut off" '2026-01-06 07:00:00' l 17 45 5 1 2026 840000000048 -- \
 # A damaged Status: the file still tells, and says so.
 check_case "damaged" '2026-01-06 07:00:00' A 17 45 5 1 2026 840000000048 -- "onoff_record_valid$label 0"
 grep -q 'neither "a" (running) nor "l"' "$work/stderr" || fail "damaged: show_data told nothing on standard error"
+
+# A real Prometheus server scrapes node_exporter every second, with the
+# rules the package ships, and its query API holds the hours of the pair:
+# running since 8:00 on 1-5-2026 with 1234 hours (8b 00 00 00 40 1a), read
+# at 9:00, so 4442400 s worked and 4446000 s so far with the session.
+record a 8 0 5 1 2026 8b000000401a >"${data}HOURS.DAT"
+run_in_namespace '2026-01-05 09:00:00' "$command" 2>"$work/stderr" || fail "prometheus: the unit's command failed: $(cat "$work/stderr")"
+prometheus_port=$(free_port)
+mkdir -p "$work/prometheus"
+rules=$(cd "$(dirname "$0")/../packaging/prometheus" && pwd)/hours.rules.yml
+cat >"$work/prometheus.yml" <<EOF
+global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+rule_files:
+  - $rules
+scrape_configs:
+  - job_name: node
+    static_configs:
+      - targets: ['127.0.0.1:$port']
+EOF
+"$prometheus" --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/prometheus" \
+  --web.listen-address="127.0.0.1:$prometheus_port" >"$work/prometheus.log" 2>&1 &
+prometheus_pid=$!
+# query PROMQL: the value of the one series it gives, or nothing.
+query() {
+  python3 -c 'import json, sys, urllib.parse, urllib.request
+url = "http://127.0.0.1:%s/api/v1/query?query=%s" % (sys.argv[1], urllib.parse.quote(sys.argv[2]))
+try:
+    answer = json.load(urllib.request.urlopen(url, timeout=5))
+except OSError:
+    sys.exit(0)
+if answer.get("status") == "success" and len(answer["data"]["result"]) == 1:
+    print(answer["data"]["result"][0]["value"][1])' "$prometheus_port" "$1"
+}
+selector="{job=\"node\",instance=\"127.0.0.1:$port\",path=\"$data\"}"
+# expect_query PROMQL VALUE WHAT: waits up to 30 s for the query to give the value.
+expect_query() {
+  local value="" i
+  for ((i = 0; i < 150; i++)); do
+    value=$(query "$1")
+    [ "$value" = "$2" ] && break
+    kill -0 "$prometheus_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if [ "$value" = "$2" ]; then
+    pass "prometheus: $3 ($1 = $value)"
+  else
+    fail "prometheus: $3: $1 gives '$value', not $2"
+  fi
+}
+expect_query "onoff_worked_seconds$selector" 4442400 "the server scraped the worked time of the pair"
+expect_query "instance_path:onoff_seconds_so_far:sum$selector" 4446000 "the shipped rules record the hours so far"
+[ $failures -eq 0 ] || tail -n 20 "$work/prometheus.log" >&2
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -46,6 +46,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Dependencies computed from the binaries, not written by hand.
 grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$(field Depends)" && pass "Depends: $(field Depends)" ||
   fail "Depends does not name libc6 with a version: '$(field Depends)'"
+# The programs carry the C++ run-time in them and start as a C program does
+# (tests/speed_floor.sh measures it): no libstdc++ or libgcc_s to load.
+grep -Eq 'libstdc|libgcc' <<<"$(field Depends)" && fail "Depends names the C++ run-time: '$(field Depends)'"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "Description has no long text"
 
 # The exact list of files: the programs, their pages, the units, the documents.
@@ -64,6 +67,7 @@ sort >"$work/expected" <<'EOF'
 ./usr/lib/systemd/user/hours-onoff.service
 ./usr/share/doc/hours/changelog.gz
 ./usr/share/doc/hours/copyright
+./usr/share/hours/hours.rules.yml
 ./usr/share/man/man1/fix_data.1.gz
 ./usr/share/man/man1/new_data.1.gz
 ./usr/share/man/man1/onoff.1.gz
@@ -92,6 +96,18 @@ bin="$root/usr/bin"
 for program in onoff fix_data new_data show_data; do
   [ -x "$bin/$program" ] || { fail "$program missing or not executable"; continue; }
   readelf -S "$bin/$program" | grep -q '\.symtab' && fail "$program is not stripped" || true
+  needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  grep -Eq 'libstdc\+\+|libgcc_s' <<<"$needed" && fail "$program loads the C++ run-time: $needed"
+  # What the loader maps, needs of needs included (ldd lists them without
+  # running the program; under unshare -r all the same).
+  mapped=$(unshare -r ldd "$bin/$program" 2>&1 | awk '{ print $1 }' | tr '\n' ' ')
+  if grep -Eq 'libstdc\+\+|libgcc_s' <<<"$mapped"; then
+    fail "$program maps the C++ run-time at its start: $mapped"
+  elif ! grep -q 'libc\.so' <<<"$mapped"; then
+    fail "ldd lists no libc for $program: $mapped"
+  else
+    pass "$program maps no C++ run-time: $mapped"
+  fi
 done
 unit="$root/usr/lib/systemd/system/hours-onoff.service"
 for line in 'Type=oneshot' 'RemainAfterExit=yes' 'ExecStart=/usr/bin/onoff ON /var/lib/hours/' \
@@ -128,22 +144,7 @@ else
   fail "the licence text in copyright differs from LICENSE"
 fi
 
-# dpkg installs the package into an empty root and removes it without a trace.
-# (The root has no libc6 registered, hence --force-depends.)
-droot="$work/dpkgroot"
-mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates"
-touch "$droot/var/lib/dpkg/status" "$droot/var/lib/dpkg/available"
-if dpkg --root="$droot" --force-depends --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 &&
-   [ "$(dpkg --root="$droot" -L hours | grep -c '^/usr/bin/')" -eq 4 ] &&
-   dpkg --root="$droot" --log=/dev/null --purge hours >>"$work/dpkg.log" 2>&1 &&
-   [ -z "$(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -type d)" ]; then
-  pass "dpkg installs and purges the package cleanly"
-else
-  cat "$work/dpkg.log" >&2
-  fail "dpkg install or purge in a throwaway root"
-fi
-
-# --- the extracted programs on a scratch data folder -------------------------
+# --- runs with the clock frozen ----------------------------------------------
 data="$work/data/"
 mkdir -p "$data"
 # faketime's library, put in front of the program itself: the faketime wrapper
@@ -187,10 +188,76 @@ unchanged() { # DESCRIPTION: the pair is as saved in $work/saved.*
 }
 save_pair() { cp "${data}HOURS.DAT" "$work/saved.dat"; cp "${data}HOURS.BAK" "$work/saved.bak"; }
 
+# A fresh record of 8:00 on 1-5-2026: length 1 and "a", hour 8, minute 0,
+# second 0, day 5, month 1, year 2026, no hours.
+fresh=0161"0800""0000""0000""0500""0100""ea07"000000000000
+
+# --- the maintainer scripts, in an empty root ---------------------------------
+# dpkg installs the package into an empty root (no libc6 registered, hence
+# --force-depends) and purges it. The root has no shell, so the scripts run
+# chrootless, on DPKG_ROOT, as debootstrap-like tools run them; deb-systemd-
+# helper enables the units in the root. The whole dpkg run is in a user
+# namespace with the clock frozen (the postinst runs new_data), and this
+# machine's /etc/systemd, /var/lib/systemd and /run/systemd are covered there
+# by empty tmpfs, which must stay empty: nothing reaches this machine's units.
+droot="$work/dpkgroot"
+mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates"
+touch "$droot/var/lib/dpkg/status" "$droot/var/lib/dpkg/available"
+# in_root TIME DPKG_OPTION...: dpkg on the root, its output in $out, its status in $rc.
+in_root() {
+  local when=$1
+  shift
+  rc=0
+  out=$(timeout 120 unshare -rm sh -ec '
+    for folder in /dev/shm /etc/systemd /var/lib/systemd /run/systemd; do
+      [ -d "$folder" ] && mount -t tmpfs -o size=1m hours-guard "$folder"
+    done
+    status=0
+    "$@" || status=$?
+    touched=$(find /etc/systemd /var/lib/systemd /run/systemd -mindepth 1 2>/dev/null | head -3)
+    [ -z "$touched" ] || { echo "GUARD: this machine'\''s $touched written"; exit 99; }
+    exit $status' sh \
+      env LD_PRELOAD="$faketime_library" FAKETIME="$when" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+      dpkg --root="$droot" --force-depends --force-script-chrootless --log=/dev/null "$@" 2>&1) || rc=$?
+}
+hours="$droot/var/lib/hours"
+wants="$droot/etc/systemd/system"
+enabled() { [ -L "$wants/multi-user.target.wants/hours-onoff.service" ] && [ -L "$wants/sleep.target.wants/hours-sleep.service" ]; }
+in_root '2026-01-05 08:00:00' -i "$deb"
+if [ $rc -eq 0 ] && [ "$(dpkg --root="$droot" -L hours | grep -c '^/usr/bin/')" -eq 4 ] &&
+   grep -qx 'hours: counting the hours of this computer from now on, in /var/lib/hours/' <<<"$out" &&
+   [ "$(bytes "$hours/HOURS.DAT")" = "$fresh" ] && cmp -s "$hours/HOURS.DAT" "$hours/HOURS.BAK" && enabled; then
+  pass "the installation creates a pair running from then and enables hours-onoff.service and hours-sleep.service"
+else
+  fail "installation (exit status $rc): $out $(ls -l "$hours" 2>&1)"
+fi
+[ -z "$(find "$wants" -name 'hours-metrics*')" ] || fail "the installation enabled the metrics units"
+cp "$hours/HOURS.DAT" "$work/installed.dat"
+in_root '2026-01-05 09:00:00' -i "$deb"
+[ $rc -eq 0 ] && cmp -s "$work/installed.dat" "$hours/HOURS.DAT" && cmp -s "$work/installed.dat" "$hours/HOURS.BAK" &&
+  ! grep -q 'counting the hours' <<<"$out" && pass "a second installation leaves the pair as it was" ||
+  fail "second installation (exit status $rc): $out"
+in_root '2026-01-05 10:00:00' --purge hours
+if [ $rc -eq 0 ] && ! enabled && [ ! -e "$droot/usr/bin/onoff" ] &&
+   [ -z "$(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -path "$hours/*" -not -type d)" ] &&
+   cmp -s "$work/installed.dat" "$hours/HOURS.DAT" && cmp -s "$work/installed.dat" "$hours/HOURS.BAK"; then
+  pass "the purge takes away the programs, the units and their links, and leaves the hours"
+else
+  fail "purge (exit status $rc): $out; left: $(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -type d)"
+fi
+# Half a pair, in another case of the letters, is a pair too: never replaced.
+rm "$hours/HOURS.DAT"
+mv "$hours/HOURS.BAK" "$hours/hours.bak"
+in_root '2026-01-05 11:00:00' -i "$deb"
+# (HOURS.LCK, the lock file the first pair's runs made, stays beside it.)
+[ $rc -eq 0 ] && [ "$(ls "$hours" | grep -vx HOURS.LCK)" = hours.bak ] && cmp -s "$work/installed.dat" "$hours/hours.bak" && enabled &&
+  pass "an installation beside a lone hours.bak creates nothing" || fail "beside hours.bak (exit status $rc): $out $(ls "$hours")"
+in_root '2026-01-05 12:00:00' --purge hours
+[ $rc -eq 0 ] || fail "second purge (exit status $rc): $out"
+
+# --- the extracted programs on a scratch data folder -------------------------
 run '2026-01-05 08:00:00' y "$bin/new_data" "$data"
 expect "new_data creates the pair" 0 "Do you want to create the file ${data}HOURS.DAT ? (Y/N) Y"
-# Length 1 and "a", hour 8, minute 0, second 0, day 5, month 1, year 2026, no hours.
-fresh=0161"0800""0000""0000""0500""0100""ea07"000000000000
 [ "$(bytes "${data}HOURS.DAT")" = "$fresh" ] || fail "new HOURS.DAT is $(bytes "${data}HOURS.DAT")"
 cmp -s "${data}HOURS.DAT" "${data}HOURS.BAK" || fail "HOURS.BAK differs from HOURS.DAT"
 save_pair

@@ -234,6 +234,50 @@ def start_program(argv, cwd, clock=CLOCK, before_exec="", environment=(), **pope
     return subprocess.Popen(program_command(argv, clock, before_exec, environment), cwd=cwd, env=env, **popen)
 
 
+# --- another user ----------------------------------------------------------
+
+NOBODY = 65534  # the other user of the tests that need one (as root)
+
+
+def as_nobody(argv):
+    """argv started as uid 65534, without root's groups."""
+    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"] + list(argv)
+
+
+def run_as_nobody(argv, cwd, stdin=b"", clock=CLOCK, timeout=20):
+    """run_program's run of a built program, started as uid 65534 (in a user
+    namespace of that user)."""
+    env = sanitizer_environment(os.environ, False)
+    for name in ("LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED"):
+        env.pop(name, None)
+    start = time.monotonic()
+    try:
+        p = subprocess.run(as_nobody(program_command(argv, clock)), cwd=cwd, input=stdin, capture_output=True,
+                           env=env, timeout=timeout)
+        return Result(p.returncode, p.stdout, p.stderr, seconds=time.monotonic() - start)
+    except subprocess.TimeoutExpired as e:
+        return Result("timeout", e.stdout or b"", e.stderr or b"", seconds=time.monotonic() - start)
+
+
+class ProgramsForEveryone:
+    """Copies of the built programs in a folder that every user may reach,
+    so that uid 65534 can run them wherever the build is (a clone in a
+    folder of root's alone, say)."""
+
+    def __init__(self, build, folder):
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o755)
+        self.dir, self.access = build.dir, build.access
+        for name in ("onoff", "fix_data", "new_data", "show_data"):
+            program = getattr(build, name)
+            copy = None
+            if program is not None:
+                copy = os.path.join(folder, name)
+                shutil.copy2(program, copy)
+                os.chmod(copy, 0o755)
+            setattr(self, name, copy)
+
+
 # --- the file pair -------------------------------------------------------
 
 def read_or_none(path):

@@ -39,7 +39,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faultlib as F  # noqa: E402
 
-NOBODY = 65534
+NOBODY = F.NOBODY
 RUNNING = F.record("a", 7, 0, 0, 5, 1, 2026, 10)
 SHUT_OFF = F.record("l", 6, 0, 0, 5, 1, 2026, 10)
 OTHER = F.record("l", 5, 0, 0, 4, 1, 2026, 3)  # the record of the name without the link
@@ -135,24 +135,11 @@ PLANTED = [
 OWN = [("the run's own link in its own folder 0755", 0o755, False, False, False, True, ALL)]
 
 
-def nobody(argv):
-    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"] + argv
-
-
 def run(argv, cwd, keys, as_nobody):
-    """run_program, or the same run started as uid 65534 (in a user
-    namespace of that user)."""
-    if not as_nobody:
-        return F.run_program(argv, cwd=cwd, stdin=keys, timeout=20)
-    env = F.sanitizer_environment(os.environ, False)
-    for name in ("LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED"):
-        env.pop(name, None)
-    try:
-        p = subprocess.run(nobody(F.program_command(argv)), cwd=cwd, input=keys, capture_output=True, env=env,
-                           timeout=20)
-        return F.Result(p.returncode, p.stdout, p.stderr)
-    except subprocess.TimeoutExpired as e:
-        return F.Result("timeout", e.stdout or b"", e.stderr or b"")
+    """run_program, or the same run started as uid 65534."""
+    if as_nobody:
+        return F.run_as_nobody(argv, cwd=cwd, stdin=keys)
+    return F.run_program(argv, cwd=cwd, stdin=keys, timeout=20)
 
 
 def run_case(build, work, where, setting, program):
@@ -179,7 +166,7 @@ def run_case(build, work, where, setting, program):
     os.chmod(folder, mode)
     link = os.path.join(folder, where)
     if by_nobody:
-        subprocess.run(nobody(["ln", "-s", outside_file, link]), check=True)
+        subprocess.run(F.as_nobody(["ln", "-s", outside_file, link]), check=True)
     else:
         os.symlink(outside_file, link)
     outside_stat = os.stat(outside_file)
@@ -268,7 +255,9 @@ def main():
         return SKIP
     tally = F.Tally("links, " + mode)
     with F.scratch_folder("hours-links-") as work:
-        os.chmod(work, 0o755)  # uid 65534 must reach the folders inside
+        os.chmod(work, 0o755)  # uid 65534 must reach the folders inside, and the programs
+        if mode == "planted":
+            build = F.ProgramsForEveryone(build, os.path.join(work, "programs"))
         tally.add_all(race(build, work) if mode == "race"
                       else links(build, work, PLANTED if mode == "planted" else OWN))
     return tally.finish()

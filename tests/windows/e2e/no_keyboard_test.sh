@@ -1,8 +1,8 @@
 # ONOFF from a start-up batch file, without a keyboard: standard input from
 # NUL (as cmd.exe gives it and as wine gives /dev/null), a closed one, or a
 # pipe that ends. When the clock check would have to ask, the end of input
-# is Ctrl-Break at once (exit code 255, %ERRORLEVEL% in the batch file),
-# nothing is written and nothing waits; a run that asks nothing needs no
+# ends the run at once (exit code 255, %ERRORLEVEL% in the batch file, no
+# "^C": nobody pressed Ctrl-C), nothing is written and nothing waits; a run that asks nothing needs no
 # keyboard. Outside tmux: the output is the plain text, the bytes the Linux
 # build writes.
 source "$(dirname "$0")/wine_lib.sh"
@@ -34,19 +34,19 @@ expect_quick() {
 e2e_run_plain "$Clock" onoff ON 'C:\TOOLS\START\' </dev/null
 e2e_expect_eq 'exit code from /dev/null' 255 "$E2E_CODE"
 expect_quick
-expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n${Question}^C\r\n"
+expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n${Question}\r\n"
 expect_pair_unchanged
 
 e2e_run_plain "$Clock" onoff OFF 'C:\TOOLS\START\' <&-
 e2e_expect_eq 'exit code with a closed stdin' 255 "$E2E_CODE"
 expect_quick
-expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}^C\r\n"
+expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}\r\n"
 expect_pair_unchanged
 
 # A pipe that answers N and keeps the clock: asked again, then the end.
 e2e_run_plain "$Clock" onoff OFF 'C:\TOOLS\START\' < <(printf 'n\n\n\n')
 e2e_expect_eq 'exit code after a pipe ends' 255 "$E2E_CODE"
-expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}n\r\n\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): \r\n\r\nNew time (HH.MM.SS): \r\n${Question}^C\r\n"
+expect_output "\r\n\r\nThe computer has been working since 18:00.00.\r\n${Question}n\r\n\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): \r\n\r\nNew time (HH.MM.SS): \r\n${Question}\r\n"
 expect_pair_unchanged
 
 # The start-up batch file of the Windows README, with CR LF line ends and
@@ -54,7 +54,7 @@ expect_pair_unchanged
 printf '@echo off\r\nC:\\ProgramData\\hours\\onoff.exe ON C:\\TOOLS\\START\\ < NUL\r\necho exit code %%ERRORLEVEL%%\r\n' \
   >"$E2E_C/ProgramData/hours/start.bat"
 wine_cmd "$Clock" 'C:\ProgramData\hours\start.bat'
-expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n${Question}^C\r\nexit code 255\r\n"
+expect_output "\r\n\r\nThis computer has been working since 18:00.00 already.\r\n${Question}\r\nexit code 255\r\n"
 expect_pair_unchanged
 
 # A clock that is not behind asks nothing: the run needs no keyboard.
