@@ -47,9 +47,6 @@ PACKAGES = ["linux-image-amd64", "systemd-sysv", "udev", "dbus", "e2fsprogs"]
 UNUSED_MODULES = ["drivers/net", "drivers/gpu", "drivers/media", "drivers/infiniband", "drivers/iio",
                   "drivers/staging", "sound", "net/wireless", "net/bluetooth", "net/mac80211"]
 
-MIRROR_UNREACHABLE = re.compile(r"Temporary failure resolving|Could not resolve|Failed to fetch|Unable to connect|"
-                                r"Network is unreachable|Could not connect|Connection (timed out|refused)")
-
 
 class Skip(Exception):
     """The test cannot run here, for a reason that is no fault of the code."""
@@ -65,29 +62,8 @@ def log(text):
 
 # --- the image ---------------------------------------------------------------
 
-def apt_sources():
-    """This machine's apt sources as they are: sources.list in the one-line
-    form, sources.list.d/*.sources in deb822 form; mmdebstrap pastes each file
-    given. No mirror's name is written anywhere in the repository."""
-    sources = []
-    if os.path.exists("/etc/apt/sources.list"):
-        if re.search(r"^\s*deb\s", open("/etc/apt/sources.list").read(), re.M):
-            sources.append("/etc/apt/sources.list")
-    for name in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
-        if re.search(r"^Types:.*(^|\s)deb(\s|$)", open(name).read(), re.M | re.I):
-            sources.append(name)
-    if not sources:
-        raise Skip("no apt sources in /etc/apt/sources.list or /etc/apt/sources.list.d/*.sources")
-    return sources
-
-
-def suite():
-    for line in open("/etc/os-release"):
-        if line.startswith("VERSION_CODENAME="):
-            name = line.split("=", 1)[1].strip().strip('"')
-            if name:
-                return name
-    raise Skip("/etc/os-release names no VERSION_CODENAME to build the guest of")
+# The Debian roots of the boot tests are made by one helper, shared with them.
+DEBIAN_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "debian_root.sh")
 
 
 def write(path, text, mode=0o644):
@@ -176,23 +152,24 @@ MASKED = ["apt-daily.timer", "apt-daily-upgrade.timer", "e2scrub_all.timer", "e2
 def build_image(build_dir, work):
     """Builds the guest once for this run: returns (image, kernel, initrd, deb).
     The root is removed once the image is made."""
-    sources, name = apt_sources(), suite()
     deb = build_package(build_dir, work)
     root = os.path.join(work, "root")
     start = time.monotonic()
     mm_log = os.path.join(work, "mmdebstrap.log")
-    with open(mm_log, "w") as out:
-        p = subprocess.run(["mmdebstrap", "--mode=root", "--variant=minbase", "--include=" + ",".join(PACKAGES),
-                            "--aptopt=APT::Install-Recommends \"false\"",
-                            "--dpkgopt=path-exclude=/usr/share/doc/*", "--dpkgopt=path-include=/usr/share/doc/*/copyright",
-                            "--dpkgopt=path-exclude=/usr/share/man/*", "--dpkgopt=path-exclude=/usr/share/locale/*",
-                            name, root] + sources, stdout=out, stderr=subprocess.STDOUT)
-    text = open(mm_log, errors="replace").read()
+    # debian_root ends with 77, saying why, when there are no apt sources or
+    # their mirror cannot be reached.
+    p = subprocess.run(["bash", "-c", 'source "$0" && debian_root "$@"', DEBIAN_ROOT, root, mm_log,
+                        "--include=" + ",".join(PACKAGES),
+                        "--dpkgopt=path-exclude=/usr/share/doc/*", "--dpkgopt=path-include=/usr/share/doc/*/copyright",
+                        "--dpkgopt=path-exclude=/usr/share/man/*", "--dpkgopt=path-exclude=/usr/share/locale/*"],
+                       capture_output=True, text=True)
+    said = (p.stdout + p.stderr).strip()
+    if p.returncode == 77:
+        lines = said.splitlines()
+        raise Skip("\n".join([lines[-1].removeprefix("SKIP: ")] + lines[:-1]))
     if p.returncode != 0:
-        if MIRROR_UNREACHABLE.search(text):
-            raise Skip("mmdebstrap cannot reach the package mirror of %s:\n%s" % (" ".join(sources), "\n".join(text.splitlines()[-5:])))
-        raise Failure("mmdebstrap %s failed:\n%s" % (name, text))
-    log("mmdebstrap %s (minbase, %s): %.0f s" % (name, ", ".join(PACKAGES), time.monotonic() - start))
+        raise Failure("the guest's root: " + said[-3000:])
+    log("mmdebstrap (minbase, %s): %.0f s" % (", ".join(PACKAGES), time.monotonic() - start))
 
     for path, text in GUEST_FILES.items():
         write(os.path.join(root, path), text, 0o755 if "/sbin/" in path else 0o644)
