@@ -84,6 +84,8 @@ def build_package(build_dir, work):
     return debs[0]
 
 
+GUEST_HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "guest")
+
 # Files of the guest's root that make it a test machine (written before the
 # image is made; none of them is the package's).
 GUEST_FILES = {
@@ -94,53 +96,6 @@ GUEST_FILES = {
         "[Service]\nExecStart=\nExecStart=-/sbin/agetty --autologin root --noclear --keep-baud 115200 %I vt100\n",
     "root/.profile": "stty rows 25 cols 80 -ixon\nexport PS1='%s' HISTFILE=/dev/null\n" % PROMPT,
     "root/.inputrc": "set enable-bracketed-paste off\nset horizontal-scroll-mode on\n",
-    # The test's helper: every file of a data folder, named, with its bytes
-    # in hex ("-" for an empty file), on one line.
-    "usr/local/sbin/vm-pair": """#!/bin/sh
-# vm-pair DIR: "PAIR" and each file of DIR with its bytes in hex, one line.
-printf 'PAIR'
-for file in "$1"*; do
-  [ -e "$file" ] || continue
-  bytes=$(od -An -tx1 -v "$file" | tr -d ' \\n')
-  printf ' %s=%s' "${file##*/}" "${bytes:--}"
-done
-printf '\\n'
-""",
-    # Waits until a unit has stopped (its ExecStop has run): at most 120 s.
-    "usr/local/sbin/vm-wait-stopped": """#!/bin/sh
-# vm-wait-stopped UNIT
-for i in $(seq 600); do
-  case $(systemctl show -P ActiveState "$1") in inactive|failed) exit 0 ;; esac
-  sleep 0.2
-done
-exit 1
-""",
-    # Switches and edits in a loop on the pair of DIR, for the power cuts:
-    # onoff OFF, onoff ON, fix_data adding 1000 hours with its keys from a
-    # pipe (the access key, Enter at seven fields, "+1000", Enter at the
-    # question). After each run the pair as it left it goes into the log,
-    # which is on the disk (fdatasync) before the next run starts: so at a
-    # cut, at most the run after the last line has not been logged.
-    "usr/local/sbin/vm-switch-loop": """#!/bin/bash
-# vm-switch-loop DIR KEY LOG
-dir=$1 key=$2 log=$3
-hex() { if [ -e "$1" ]; then bytes=$(od -An -tx1 -v "$1" | tr -d ' \\n'); echo "${bytes:--}"; else echo missing; fi; }
-entry() { echo "$1 $2 $(hex "${dir}HOURS.DAT") $(hex "${dir}HOURS.BAK")" >>"$log"; sync -d "$log"; }
-# After a cut the last good record is in one of the two files: the pair is
-# made whole from it, as a person would before going on.
-if [ "$(stat -c %s "${dir}HOURS.DAT" 2>/dev/null)" != 20 ]; then cp "${dir}HOURS.BAK" "${dir}HOURS.DAT"; fi
-if [ "$(stat -c %s "${dir}HOURS.BAK" 2>/dev/null)" != 20 ]; then cp "${dir}HOURS.DAT" "${dir}HOURS.BAK"; fi
-sync
-entry START 0
-round=0
-while :; do
-  onoff OFF "$dir" </dev/null >/dev/null 2>&1; entry OFF $?
-  onoff ON "$dir" </dev/null >/dev/null 2>&1; entry ON $?
-  printf '%s\\n\\n\\n\\n\\n\\n\\n+1000\\n\\n' "$key" | fix_data "$dir" >/dev/null 2>&1; entry FIX $?
-  round=$((round + 1))
-  echo "round $round"
-done
-""",
 }
 
 # Timers and services of a Debian root that would only busy an emulated
@@ -172,7 +127,10 @@ def build_image(build_dir, work):
     log("mmdebstrap (minbase, %s): %.0f s" % (", ".join(PACKAGES), time.monotonic() - start))
 
     for path, text in GUEST_FILES.items():
-        write(os.path.join(root, path), text, 0o755 if "/sbin/" in path else 0o644)
+        write(os.path.join(root, path), text)
+    # The test's helpers in the guest (tests/vm/guest/).
+    for helper in sorted(glob.glob(os.path.join(GUEST_HELPERS, "vm-*"))):
+        shutil.copy(helper, os.path.join(root, "usr/local/sbin"))
     with open("/proc/sys/kernel/random/uuid") as f:
         write(os.path.join(root, "etc/machine-id"), f.read().strip().replace("-", "") + "\n")
     os.makedirs(os.path.join(root, "var/log/journal"), exist_ok=True)
