@@ -58,6 +58,7 @@ CUT_DATA = "/var/lib/hours-cut/"
 CUT_LOG = "/var/lib/hours-cut.log"
 WORKER = "worker"
 WORKER_DATA = "/home/%s/hours/" % WORKER
+SLOW_DISK_WRITES = 20  # a second, on the slow disk of every second power cut
 ASLEEP = 8  # seconds the test leaves the guest asleep, or hibernated, before waking it
 UTC = datetime.timezone.utc
 
@@ -381,6 +382,12 @@ class Test:
                     g.finish()
                 g.start_command("vm-switch-loop %s %s %s" % (CUT_DATA, shell_quote(access), CUT_LOG))
                 g.expect(r"round 1\n", 300, "the loop's first round")
+                # Every second cut on a slow disk: a save's flushes then take
+                # most of a run, and a cut falls inside a save more often.
+                slow = cut % 2 == 0
+                if slow:
+                    g.slow_disk(SLOW_DISK_WRITES)
+                    g.expect(r"round \d+\n", 60, "a round on the slow disk")
                 delay = rng.uniform(0, 3)
                 time.sleep(delay)
                 cut_at = datetime.datetime.now(UTC)
@@ -396,8 +403,8 @@ class Test:
             if code >= 4:
                 problems.append("e2fsck found errors it could not correct (exit status %d)" % code)
             tally[state] = tally.get(state, 0) + 1
-            self.check(not problems, "%s: SIGKILL to QEMU pid %d %.2f s into the loop: %s (e2fsck %d)" % (
-                name, pid, delay, state, code), "; ".join(problems))
+            self.check(not problems, "%s: SIGKILL to QEMU pid %d %.2f s into the loop%s: %s (e2fsck %d)" % (
+                name, pid, delay, " on the slow disk" if slow else "", state, code), "; ".join(problems))
         if count:
             self.figure("power cuts: %d in %.0f s, seed %s: %s" % (
                 count, time.monotonic() - start, seed, ", ".join("%s %d" % kv for kv in sorted(tally.items()))))

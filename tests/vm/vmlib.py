@@ -300,7 +300,7 @@ class Guest:
             "-nodefaults", "-display", "none", "-no-reboot", "-nic", "none",
             "-kernel", kernel, "-initrd", initrd,
             "-append", "root=/dev/vda rw console=ttyS1 resume=/dev/vdb panic=-1 systemd.show_status=false",
-            "-drive", "file=%s,format=raw,if=virtio,cache=directsync" % image,
+            "-drive", "file=%s,format=raw,if=virtio,cache=directsync,id=root" % image,
             "-drive", "file=%s,format=raw,if=virtio,cache=directsync" % swap,
             "-chardev", "socket,id=term,path=%s,server=on,wait=off" % self.term_path, "-serial", "chardev:term",
             "-chardev", "file,id=console,path=%s" % self.console_log, "-serial", "chardev:console",
@@ -442,6 +442,13 @@ class Guest:
             if reply is not None and "event" in reply:
                 reply["arrived"] = time.time()
                 self.events.append(reply)
+
+    def slow_disk(self, writes_per_second):
+        """Lets the root disk take only so many writes a second (QEMU's I/O
+        throttling): each write, and so each flush of the guest's journal,
+        takes longer, as on a slow disk."""
+        self.command_qmp("block_set_io_throttle", device="root", bps=0, bps_rd=0, bps_wr=0,
+                         iops=0, iops_rd=0, iops_wr=writes_per_second)
 
     # -- the terminal
 
