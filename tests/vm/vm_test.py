@@ -26,7 +26,8 @@ bytes of the pair (HOURS.DAT, HOURS.BAK) and in the guest's journal.
              shut-down counts from it; a normal user on a pair of their own:
              "The system clock could not be set !" and nothing lost
   cuts       while the guest switches and edits a pair in a loop, QEMU is
-             killed (SIGKILL, by its pid) at a random moment; the disk, read
+             killed (SIGKILL, by its pid) at a random moment, every second
+             time on a disk slowed by QEMU's I/O throttling; the disk, read
              offline, holds the pair in one of the states an interrupted save
              may leave, and every run the loop logged as done is in it
 
