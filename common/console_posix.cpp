@@ -277,15 +277,7 @@ bool InterruptWaiting() {
   return sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1;
 }
 
-[[noreturn]] void Break() {
-  Terminal.Stopping = true;
-  BreakStop();
-}
-
-[[noreturn]] void InputEndedStop() {
-  Terminal.Stopping = true;
-  EndOfInputStop();
-}
+void MarkStopping() { Terminal.Stopping = true; }
 
 namespace {
 

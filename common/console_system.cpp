@@ -4,6 +4,16 @@
 #include "console.h"
 #include "console_system.h"
 
+void Break() {
+  MarkStopping();
+  BreakStop();
+}
+
+void InputEndedStop() {
+  MarkStopping();
+  EndOfInputStop();
+}
+
 Key ReadKey() {
   FlushOutput();
   PrepareKeyboard();

@@ -7,8 +7,9 @@
 
 void PrepareKeyboard();   // sets the keyboard up for single keys, once, at the first key read
 bool InterruptWaiting();  // a Ctrl-C has come in, and no save holds breaks off
-[[noreturn]] void Break();           // the end by Ctrl-Break, whose own output breaks no more
-[[noreturn]] void InputEndedStop();  // the end of input, likewise
+void MarkStopping();      // the run is ending: its own last output breaks no more
+[[noreturn]] void Break();           // the end by Ctrl-Break
+[[noreturn]] void InputEndedStop();  // the end of input
 KeyQueue& KeysNotRead();             // decoded and not read yet
 bool BreaksHeld();                   // a save has begun
 bool InputEnded();

@@ -214,15 +214,7 @@ bool InterruptWaiting() {
   return InterruptSeen || CtrlCWaiting();
 }
 
-[[noreturn]] void Break() {
-  Console.Stopping = true;
-  BreakStop();
-}
-
-[[noreturn]] void InputEndedStop() {
-  Console.Stopping = true;
-  EndOfInputStop();
-}
+void MarkStopping() { Console.Stopping = true; }
 
 namespace {
 
