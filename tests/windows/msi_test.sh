@@ -49,8 +49,8 @@ done
 by_hand() {  # WORD | new_data
   if [ "$1" = new_data ]; then
     printf 'y' >"$E2E_TMP/yes"
-    (cd "$E2E_WORK" && eval "$(wine_command "$(cat "$Clock")" 'C:\tools\new_data.exe' 'C:\mirror\')" \
-      <"$E2E_TMP/yes" >"$E2E_TMP/by_hand.out" 2>&1) || e2e_fail "new_data by hand: $(cat "$E2E_TMP/by_hand.out")"
+    WIN_INPUT="$E2E_TMP/yes" win 'C:\tools\new_data.exe' 'C:\mirror\'
+    [ "$E2E_CODE" = 0 ] || e2e_fail "new_data by hand: $(cat "$E2E_OUT")"
   else
     win 'C:\tools\onoff.exe' "$1" 'C:\mirror\'
   fi
@@ -154,18 +154,12 @@ expect_removed
 
 # --- A first ON that fails: the install completes, the service stops, and
 # the event says what to do. A damaged record: Status "A".
-printf '\x01A\x08\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x00\x00\x00\x00\x00\x00' >"$Dir/HOURS.DAT"
-cp "$Dir/HOURS.DAT" "$Dir/HOURS.BAK"
-Damaged=$(e2e_hex "$Dir/HOURS.DAT")
+damage_pair "$Dir"
 at '2026-01-07 08:00:00'
 msiexec '/i over a damaged pair' /i 'C:\hours.msi'
 await_stopped_with 1066 3
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Damaged"
 e2e_expect_file_bytes "$Dir/HOURS.BAK" "$Damaged"
-FailedStart='At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 3.
-Error in the "HOURS.DAT" file. Please use the tool FIX_DATA !
-Mend the record with fix_data in a Command Prompt run as administrator:
-  "C:\Program Files\hours\fix_data.exe" C:\ProgramData\hours\...'
 expect_events Error "$FailedStart"
 
 # A start held in onoff's error pause (3 s), and /x at once: it waits for

@@ -9,10 +9,15 @@
 #                                   their runs of onoff and win's runs
 #   boot                            the prefix's session started anew, as a boot:
 #                                   the automatic services start
-#   win COMMAND...                  a program or wine's tool in the prefix, no
-#                                   keyboard: $E2E_OUT, $E2E_CODE, $E2E_SECONDS
+#   win COMMAND...                  a program or wine's tool in the prefix, through
+#                                   run_exe.sh (under unshare -r, the clock faked),
+#                                   no keyboard: $E2E_OUT, $E2E_CODE, $E2E_SECONDS
 #                                   (WIN_NAME=NAME: its output in a file of its
-#                                   own, for a run in the background)
+#                                   own, for a run in the background;
+#                                   WIN_INPUT=FILE: its keys from that file)
+#   damage_pair FOLDER              a record of Status "A" in HOURS.DAT and
+#                                   HOURS.BAK, its bytes in $Damaged; the Error
+#                                   event of a start on it is $FailedStart
 #   expect_output TEXT...           each text is in $E2E_OUT, read with its line
 #                                   ends as blanks (a message is wrapped to the
 #                                   console); and no line is wider than 79
@@ -67,10 +72,20 @@ win() {
   E2E_OUT="$E2E_TMP/${WIN_NAME:-win}.out"
   local start
   start=$(date +%s%N)
-  (cd "$E2E_WORK" && eval "$(wine_command "$(cat "$Clock")" "$@")" >"$E2E_OUT" 2>&1 </dev/null)
+  (cd "$E2E_WORK" && eval "$(wine_command "$(cat "$Clock")" "$@")" >"$E2E_OUT" 2>&1 <"${WIN_INPUT:-/dev/null}")
   E2E_CODE=$?
   E2E_SECONDS=$((($(date +%s%N) - start) / 1000000000))
 }
+
+damage_pair() {
+  printf '\x01A\x08\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x00\x00\x00\x00\x00\x00' >"$1/HOURS.DAT"
+  cp "$1/HOURS.DAT" "$1/HOURS.BAK"
+  Damaged=$(e2e_hex "$1/HOURS.DAT")
+}
+FailedStart='At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 3.
+Error in the "HOURS.DAT" file. Please use the tool FIX_DATA !
+Mend the record with fix_data in a Command Prompt run as administrator:
+  "C:\Program Files\hours\fix_data.exe" C:\ProgramData\hours\...'
 
 expect_output() {
   local text flat long

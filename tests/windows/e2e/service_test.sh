@@ -157,9 +157,8 @@ expect_events Error 'At the start of the service, onoff ON "C:\Hours data\\" end
 # That command, typed as the message shows it, answered Y; then the start.
 sed -n 's/^  \("C:\\Program Files\\hours\\new_data.exe" .*\)$/@\1/p' "$E2E_TMP/install.out" | tr -d '\r' | sed 's/$/\r/' >"$E2E_C/create.bat"
 printf 'y\n' >"$E2E_TMP/yes"
-E2E_OUT="$E2E_TMP/win.out"
-(cd "$E2E_WORK" && eval "$(wine_command "$(cat "$Clock")" cmd /c 'C:\create.bat')" <"$E2E_TMP/yes" >"$E2E_OUT" 2>&1)
-e2e_expect_eq 'exit code of the new_data command' 0 "$?"
+WIN_INPUT="$E2E_TMP/yes" win cmd /c 'C:\create.bat'
+e2e_expect_eq 'exit code of the new_data command' 0 "$E2E_CODE"
 [ -f "$E2E_C/Hours data/HOURS.DAT" ] || e2e_fail "no pair in C:\\Hours data\\: $(cat "$E2E_OUT")"
 Created=$(e2e_hex "$E2E_C/Hours data/HOURS.DAT")
 win net start hours-onoff
@@ -177,16 +176,10 @@ expect_events Information 'At the stop of the service, onoff OFF "C:\Hours data\
 # A damaged record (Status "A"): the install's first ON fails, and a start
 # by hand is held in onoff's error pause (3 s) when uninstall comes; it
 # waits for the start to end, which stops the service, and removes it.
-printf '\x01A\x08\x00\x00\x00\x00\x00\x05\x00\x01\x00\xea\x07\x00\x00\x00\x00\x00\x00' >"$Dir/HOURS.DAT"
-cp "$Dir/HOURS.DAT" "$Dir/HOURS.BAK"
-Damaged=$(e2e_hex "$Dir/HOURS.DAT")
+damage_pair "$Dir"
 at '2026-01-07 08:00:00'
 win "$Service" install
 e2e_expect_eq 'exit code of install over a damaged pair' 4 "$E2E_CODE"
-FailedStart='At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 3.
-Error in the "HOURS.DAT" file. Please use the tool FIX_DATA !
-Mend the record with fix_data in a Command Prompt run as administrator:
-  "C:\Program Files\hours\fix_data.exe" C:\ProgramData\hours\...'
 expect_events Error "$FailedStart"
 win sc start hours-onoff
 e2e_expect_eq 'the state after sc start' '2 START_PENDING' "$(service_field STATE)"
