@@ -59,3 +59,11 @@ void StampRecord(HoursRecord& record, const ClockValues& clock) {
   record.Month = static_cast<int16_t>(clock.Month);
   record.Year = static_cast<int16_t>(clock.Year);
 }
+
+HoursRecord FreshRecord(const ClockValues& clock) {
+  HoursRecord record;
+  SetStatus(record, 'a');
+  StampRecord(record, clock);
+  record.TotalHours = Real6{};
+  return record;
+}

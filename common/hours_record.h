@@ -36,3 +36,6 @@ void SetStatus(HoursRecord& record, char c);  // length 1, the character c
 // The stamp takes the clock's date and time; Hundredths and DayOfWeek are not
 // stored. Every clock value (the largest is the year 2099) fits its field.
 void StampRecord(HoursRecord& record, const ClockValues& clock);
+
+// The record of a fresh pair: the computer running since the clock, no hours.
+HoursRecord FreshRecord(const ClockValues& clock);

@@ -228,11 +228,7 @@ void CreatePair() {
   StartConsole(0, nullptr);
   ClockValues clock;
   ReadClock(clock);
-  HoursRecord record;
-  SetStatus(record, 'a');
-  StampRecord(record, clock);
-  record.TotalHours = Real6{};
-  CreateHoursFiles(Text(Service.DataPath), record);
+  CreateHoursFiles(Text(Service.DataPath), FreshRecord(clock));
 }
 
 }  // namespace

@@ -33,9 +33,7 @@ void RunNewData() {
   ReadClock(NewData.Clock);
 
   // The stamp is the moment the program started, however long the question waits.
-  SetStatus(NewData.Record, 'a');
-  StampRecord(NewData.Record, NewData.Clock);
-  NewData.Record.TotalHours = Real6{};
+  NewData.Record = FreshRecord(NewData.Clock);
 
   ConfirmCreation();
 }
