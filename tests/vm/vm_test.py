@@ -363,7 +363,10 @@ class Test:
         self.check(dat is not None and dat.status == "a" and dat.stamp == typed and dat.total == off.total and bak == off,
                    "clock: nothing lost: the user's record takes the typed time, HOURS.BAK the switch-off: %s" % dat,
                    "HOURS.BAK %s" % bak)
-        g.must("date -s @%d >/dev/null" % int(time.time()))
+        # The hour back undone: the clock as root set it, which runs ahead of
+        # this machine's by the seconds typed ahead, so that the shut-down
+        # never finds it behind root's stamp.
+        g.must("date -s @%d >/dev/null" % (g.clock() + 3600))
 
     # -- power cuts
 
