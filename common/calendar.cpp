@@ -20,6 +20,18 @@ int64_t SecondsAsIfUtc(int64_t year, int64_t month, int64_t day, int64_t hour, i
   return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
+void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
+  days += 719468;
+  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  int64_t dayOfEra = days - era * 146097;
+  int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  int64_t m = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * m + 2) / 5 + 1);
+  month = static_cast<int>(m < 10 ? m + 3 : m - 9);
+  year = yearOfEra + era * 400 + (month <= 2);
+}
+
 int MonthLength(int year, int month) {
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : DaysInMonth[month - 1];

@@ -15,6 +15,9 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
 // moment it names is that less its zone's offset.
 int64_t SecondsAsIfUtc(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second);
 
+// The date of a count of days from 1970-01-01, DaysFromCivil undone.
+void CivilFromDays(int64_t days, int64_t& year, int& month, int& day);
+
 // Days of a month of the Gregorian calendar, leap days included.
 int MonthLength(int year, int month);
 

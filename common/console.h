@@ -14,9 +14,10 @@
 // Ctrl-C is Ctrl-Break: at a key read, a line read, an output or a pause it
 // empties the keyboard, writes "^C" and a line end and ends the program with
 // code 255. End of input at a key or line read ends the program with code
-// 255 too, with a line end but without the "^C" (nobody pressed a key). A program reads only the keys it asks for: what it did not read is
-// left for whatever reads the input next.
+// 255 too, with a line end but without the "^C" (nobody pressed a key). A program reads only the keys it asks for: what
+// it did not read is left for whatever reads the input next.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -46,9 +47,9 @@ Key ReadKey();
 // other control characters and keys without a character are ignored.
 Text ReadLine();
 
-void ClearScreen();                        // cursor to column 1, row 1
+void ClearScreen();  // cursor to column 1, row 1
 void ClearToEndOfRow();
-void GotoColumnRow(int column, int row);   // ignored outside 80 x 25
+void GotoColumnRow(int column, int row);  // ignored outside 80 x 25
 
 void Delay(int milliseconds);
 
@@ -64,6 +65,18 @@ bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredth
 // since 1970-01-01 00:00 UTC, as the system's time-zone rules give it.
 int32_t UtcOffsetAt(int64_t utcSeconds);
 
+// This boot of the computer: an identity that no other boot shares, and the
+// moment it began (seconds since 1970 UTC, by the clock as it is now, so
+// only near).
+struct BootIdentity {
+  std::array<uint8_t, 16> Id{};
+  int64_t StartUtc = 0;
+  bool Known = false;  // the system told it
+};
+BootIdentity ReadBootIdentity();
+// Whether an identity that an earlier run stored is this boot's.
+bool IsThisBoot(const std::array<uint8_t, 16>& stored, const BootIdentity& boot);
+
 // Empties the keyboard: what was typed and not read yet is dropped.
 void DiscardTypedKeys();
 
@@ -74,6 +87,11 @@ void DiscardTypedKeys();
 // wrote nothing after all gives Ctrl-Break back.
 void BeginSave();
 void EndSave(bool somethingWritten);
+
+// Standard output was closed when the program started: the console gave it
+// the null device, so that no file takes its place, and a program whose
+// output is its result says it could not be written.
+bool StandardOutputWasClosed();
 
 // Restores the terminal and ends the program; the end of a main sequence is ExitProgram(0).
 [[noreturn]] void ExitProgram(int code);
@@ -91,6 +109,15 @@ Text ParamWord(int n);
 // the clocks makes ambiguous (the hour repeated in autumn) or impossible
 // (the hour skipped in spring) takes the offset in force before the change.
 int32_t LocalUtcOffset(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+
+// The moment of a local date and time (any field values), in seconds since
+// 1970 UTC, with the offset LocalUtcOffset gives it.
+int64_t LocalMomentUtc(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+// A reading of the clock as a moment, in seconds since 1970 UTC.
+int64_t ClockUtcSeconds(const ClockValues& clock);
+// The local date and time of a moment, with its offset, as a reading of the
+// clock at that moment would have given them (DayOfWeek and Hundredths too).
+ClockValues LocalClockAt(int64_t utcSeconds);
 
 // An expected failure, told one way: line end, bell, message, bell, flush,
 // a pause of 3000 ms, line end, exit with code.

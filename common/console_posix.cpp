@@ -166,8 +166,11 @@ void FlushAtExit() {
 
 // A standard descriptor that is closed gets /dev/null, so that no file the
 // program opens later takes its number and receives output or gives keys.
+bool OutputClosed = false;
+
 void OpenIfClosed(int fd, int flags) {
   if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+  if (fd == STDOUT_FILENO) OutputClosed = true;
   int opened = open("/dev/null", flags);
   if (opened >= 0 && opened != fd) {
     dup2(opened, fd);
@@ -192,8 +195,8 @@ void HandleUnlessIgnored(int signalNumber, void (*handler)(int)) {
 sigset_t EndingSignals() {
   sigset_t ending;
   sigemptyset(&ending);
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-                SIGXCPU, SIGSTKFLT})
+  for (int s :
+       {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGSTKFLT})
     sigaddset(&ending, s);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
   return ending;
@@ -203,6 +206,10 @@ sigset_t EndingSignals() {
 sigset_t SaveHeldSignals() {
   sigset_t held = EndingSignals();
   sigaddset(&held, SIGTSTP);
+  // Sent by another process (systemd sends SIGABRT at a watchdog or a stop
+  // time-out), these wait for the pair to be whole too; raised by a fault of
+  // the program itself, the kernel delivers them all the same.
+  for (int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigaddset(&held, s);
   return held;
 }
 
@@ -259,7 +266,6 @@ void Emit(char c) {
 void Emit(std::string_view text) {
   for (char c : text) Emit(c);
 }
-
 
 void EmitSequence(std::string_view sequence) {
   if (Terminal.OutputIsTerminal) Emit(sequence);
@@ -379,6 +385,8 @@ void StartConsole(int argc, char** argv) {
 
 int CommandArgumentCount() { return Terminal.Argc > 0 ? Terminal.Argc - 1 : 0; }
 
+bool StandardOutputWasClosed() { return OutputClosed; }
+
 std::string_view CommandArgument(int n) {
   if (n < 1 || n >= Terminal.Argc) return {};
   return Terminal.Argv[n];
@@ -491,6 +499,40 @@ void ReadClock(ClockValues& clock) {
   clock.Second = static_cast<uint16_t>(local.tm_sec < 60 ? local.tm_sec : 59);  // a leap second
   clock.Hundredths = static_cast<uint16_t>(nanoseconds / 10000000L);
   clock.UtcOffsetMinutes = static_cast<int32_t>(local.tm_gmtoff / 60);
+}
+
+// The kernel's identity of this boot (a UUID in text, made afresh at every
+// boot), and its start: the clock less the time since the boot, sleep
+// included.
+BootIdentity ReadBootIdentity() {
+  BootIdentity boot;
+  int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[64] = {};
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    int digits = 0;
+    for (ssize_t i = 0; i < n && digits < 32; ++i) {
+      char c = text[i];
+      int value = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+      if (value < 0) continue;
+      boot.Id[digits / 2] = static_cast<uint8_t>(boot.Id[digits / 2] << 4 | value);
+      ++digits;
+    }
+    boot.Known = digits == 32;
+  }
+  timespec now{}, since{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(CLOCK_BOOTTIME, &since);
+  boot.StartUtc = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(since.tv_sec);
+  return boot;
+}
+
+bool IsThisBoot(const std::array<uint8_t, 16>& stored, const BootIdentity& boot) {
+  return boot.Known && stored == boot.Id;
 }
 
 int32_t UtcOffsetAt(int64_t utcSeconds) {

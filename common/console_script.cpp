@@ -45,6 +45,11 @@ void ResetScript() {
   Script = ScriptState{};
   ScreenClear(Script.Screen);
   SetScriptClock(1993, 12, 24, 8, 0, 0, 0);
+  // This boot began an hour before the clock: a record stamped since then
+  // is of this boot.
+  Script.Boot.Known = true;
+  Script.Boot.Id.fill(0x5B);
+  Script.Boot.StartUtc = SecondsAsIfUtc(1993, 12, 24, 7, 0, 0);
 }
 
 std::vector<Key> ScriptKeys(std::string_view bytes) {
@@ -175,6 +180,14 @@ int32_t UtcOffsetAt(int64_t utcSeconds) {
   for (const ZoneChange& change : Script.Zone)
     if (utcSeconds >= change.FromUtc) offset = change.Offset;
   return offset;
+}
+
+BootIdentity ReadBootIdentity() { return Script.Boot; }
+
+bool StandardOutputWasClosed() { return false; }
+
+bool IsThisBoot(const std::array<uint8_t, 16>& stored, const BootIdentity& boot) {
+  return boot.Known && stored == boot.Id;
 }
 
 void ReadClock(ClockValues& clock) {

@@ -17,8 +17,8 @@
 
 // A change of local time's offset from UTC, from a moment on.
 struct ZoneChange {
-  int64_t FromUtc;   // seconds since 1970-01-01 00:00 UTC
-  int32_t Offset;    // minutes ahead of UTC from then on
+  int64_t FromUtc;  // seconds since 1970-01-01 00:00 UTC
+  int32_t Offset;   // minutes ahead of UTC from then on
 };
 
 struct ScriptState {
@@ -26,20 +26,21 @@ struct ScriptState {
   std::deque<Key> Keys;             // a key without a character is 0, then its scan code
   ScreenModel Screen;
   std::string Transcript;
-  ClockValues Clock;                // what ReadClock gives (its offset from Zone)
-  std::vector<ZoneChange> Zone;     // in order; none: UTC all the time
+  ClockValues Clock;                  // what ReadClock gives (its offset from Zone)
+  std::vector<ZoneChange> Zone;       // in order; none: UTC all the time
   std::vector<ClockValues> DateSets;  // Year, Month, Day of every SetDate
   std::vector<ClockValues> TimeSets;  // Hour, Minute, Second, Hundredths of every SetTime
-  bool ClockSetsRefused = false;    // the system refuses to set its clock, as for a normal user
+  bool ClockSetsRefused = false;      // the system refuses to set its clock, as for a normal user
+  BootIdentity Boot;                  // this boot: an identity of its own, begun at ResetScript's clock
   std::vector<int> Delays;
   std::function<void()> DuringDelay;  // what the world does while the run pauses
-  int KeyWaits = 0;                 // key reads, each after an output flush
-  bool InputEnded = false;          // a read found no key left: the run ended as at Ctrl-Break
-  bool InterruptAtSave = false;     // a Ctrl-Break comes in just as a save begins
-  bool InterruptPending = false;    // a Ctrl-Break waits for the next output, key read or pause
-  bool SaveBegun = false;           // BeginSave was called: breaks are held
-  int Saves = 0;                    // BeginSave calls
-  int SavesEnded = 0;               // EndSave calls
+  int KeyWaits = 0;                   // key reads, each after an output flush
+  bool InputEnded = false;            // a read found no key left: the run ended as at Ctrl-Break
+  bool InterruptAtSave = false;       // a Ctrl-Break comes in just as a save begins
+  bool InterruptPending = false;      // a Ctrl-Break waits for the next output, key read or pause
+  bool SaveBegun = false;             // BeginSave was called: breaks are held
+  int Saves = 0;                      // BeginSave calls
+  int SavesEnded = 0;                 // EndSave calls
 };
 
 extern ScriptState Script;

@@ -130,8 +130,8 @@ void PrepareKeyboard() {
   if (Console.KeyboardPrepared) return;
   Console.KeyboardPrepared = true;
   if (Console.In != InputKind::Console || !GetConsoleMode(Console.InputHandle, &SavedInputMode)) return;
-  DWORD raw = SavedInputMode & ~(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                 ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+  DWORD raw = SavedInputMode & ~(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
+                                 ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
   InterlockedExchange(&InputModeSet, 1);  // the flag first: a restore in between does no harm
   if (!SetConsoleMode(Console.InputHandle, raw)) InterlockedExchange(&InputModeSet, 0);
 }
@@ -145,8 +145,9 @@ void Emit(std::string_view text) {
   for (char c : text) Console.Output[Console.OutputLength++] = c;
 }
 
-
-bool ScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) { return GetConsoleScreenBufferInfo(Console.OutputHandle, &info) != 0; }
+bool ScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
+  return GetConsoleScreenBufferInfo(Console.OutputHandle, &info) != 0;
+}
 
 void MoveCursor(SHORT x, SHORT y) { SetConsoleCursorPosition(Console.OutputHandle, COORD{x, y}); }
 
@@ -161,7 +162,8 @@ void WriteToConsole() {
   int done = 0;
   while (done < length) {
     DWORD written = 0;
-    if (!WriteConsoleW(Console.OutputHandle, Console.Wide + done, length - done, &written, nullptr) || written == 0) break;
+    if (!WriteConsoleW(Console.OutputHandle, Console.Wide + done, length - done, &written, nullptr) || written == 0)
+      break;
     done += static_cast<int>(written);
   }
   if (unwrap) SetConsoleMode(Console.OutputHandle, mode);
@@ -179,7 +181,6 @@ void WriteToFile() {
 }
 
 // --- keys ---
-
 
 ConsoleKeyEvent KeyEventOf(const KEY_EVENT_RECORD& record) {
   ConsoleKeyEvent event;
@@ -392,6 +393,11 @@ void StartConsole(int, char**) {
 
 int CommandArgumentCount() { return Console.ArgumentCount; }
 
+// A program started without a standard output has none to write its result to.
+bool StandardOutputWasClosed() {
+  return Console.OutputHandle == nullptr || Console.OutputHandle == INVALID_HANDLE_VALUE;
+}
+
 std::string_view CommandArgument(int n) {
   if (n < 1 || n > Console.ArgumentCount) return {};
   return Console.ArgumentBytes + Console.ArgumentStart[n - 1];
@@ -528,6 +534,39 @@ void ReadClock(ClockValues& clock) {
   clock.Second = local.wSecond;
   clock.Hundredths = static_cast<uint16_t>(local.wMilliseconds / 10);
   clock.UtcOffsetMinutes = offset;
+}
+
+// Windows names no boot: its start, the clock less the time since it
+// (sleep included), is the identity, and a start within two minutes of a
+// stored one is the same boot, so that a clock set since the boot does not
+// make it another.
+namespace {
+constexpr uint8_t BootMark[8] = {'W', 'I', 'N', 'B', 'O', 'O', 'T', 0};
+constexpr int64_t SameBootSeconds = 120;
+}  // namespace
+
+BootIdentity ReadBootIdentity() {
+  BootIdentity boot;
+  FILETIME utc;
+  GetSystemTimeAsFileTime(&utc);
+  ULARGE_INTEGER units;
+  units.LowPart = utc.dwLowDateTime;
+  units.HighPart = utc.dwHighDateTime;
+  int64_t now = static_cast<int64_t>(units.QuadPart / FileTimeUnitsPerSecond) - SecondsFrom1601To1970;
+  boot.StartUtc = now - static_cast<int64_t>(GetTickCount64() / 1000);
+  for (int i = 0; i < 8; ++i) boot.Id[i] = static_cast<uint8_t>(static_cast<uint64_t>(boot.StartUtc) >> (8 * i));
+  for (int i = 0; i < 8; ++i) boot.Id[8 + i] = BootMark[i];
+  boot.Known = true;
+  return boot;
+}
+
+bool IsThisBoot(const std::array<uint8_t, 16>& stored, const BootIdentity& boot) {
+  for (int i = 0; i < 8; ++i)
+    if (stored[8 + i] != BootMark[i]) return false;
+  uint64_t start = 0;
+  for (int i = 0; i < 8; ++i) start |= uint64_t{stored[i]} << (8 * i);
+  int64_t apart = static_cast<int64_t>(start) - boot.StartUtc;
+  return boot.Known && apart >= -SameBootSeconds && apart <= SameBootSeconds;
 }
 
 int32_t UtcOffsetAt(int64_t utcSeconds) {

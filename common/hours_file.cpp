@@ -1,24 +1,32 @@
-// The four operations on the hours file pair, their messages and the places
-// of their run-time stops, above the platform's file calls (pair_files.h).
+// The operations on the hours file pair, their messages, the mend of what an
+// interrupted save left, and the places of their run-time stops, above the
+// platform's file calls (pair_files.h).
 //
 // Every failure that an operation does not catch is the run-time stop with
 // the step's place (the offset in the stop line):
 //
-//   0x0010 LoadHoursFile: read        0x0011 LoadHoursFile: close
-//   0x0020 SaveWithBackup: erase BAK  0x0021 rename DAT to BAK
-//   0x0022 create DAT                 0x0023 write DAT       0x0024 close DAT
-//   0x0025 SaveWithBackup: the look at HOURS.DAT after a wait
-//   0x0030 RewriteHoursFile: create   0x0031 write           0x0032 close
-//   0x0033 RewriteHoursFile: the look at HOURS.DAT after a wait
-//   0x0040 CreateHoursFiles: write DAT 0x0041 close DAT
-//   0x0042 create BAK                 0x0043 write BAK       0x0044 close BAK
+//   0x0010 load: read HOURS.DAT            0x0011 load: close it
+//   0x0020 save: erase HOURS.BAK           0x0021 save: HOURS.DAT to HOURS.BAK
+//   0x0022 save: create HOURS.NEW          0x0023 write it     0x0024 close it
+//   0x0025 save: the look at HOURS.DAT     0x0026 save: HOURS.NEW to HOURS.DAT
+//   0x0030 rewrite: create HOURS.NEW       0x0031 write it     0x0032 close it
+//   0x0033 rewrite: the look at HOURS.DAT  0x0034 rewrite: HOURS.NEW to HOURS.DAT
+//   0x0040 create: write HOURS.NEW         0x0041 close it
+//   0x0042 create: a new HOURS.NEW for HOURS.BAK, 0x0043 write it, 0x0044 close it
+//   0x0045 create: HOURS.NEW to HOURS.DAT  0x0046 create: HOURS.NEW to HOURS.BAK
+//   0x0047 create: erase a HOURS.NEW left behind
+//   0x0050 mend: erase HOURS.NEW           0x0051 mend: read HOURS.NEW or HOURS.BAK
+//   0x0052 mend: create HOURS.NEW          0x0053 write it     0x0054 close it
+//   0x0055 mend: erase HOURS.BAK           0x0056 mend: HOURS.DAT to HOURS.BAK
+//   0x0057 mend: HOURS.NEW to HOURS.DAT    0x0058 mend: the look at the pair
+//   0x0060 the heartbeat: write HOURS.RUN
 //
-// No file outlives an operation: the pair is closed before a stop.
+// No file outlives an operation, and the lock is a scope: every way out of
+// an operation closes the pair and lets the lock go before the program says
+// a word.
 
 #include "hours_file.h"
 
-#include "console.h"
-#include "pair_files.h"
 #include "stop_numbers.h"
 
 namespace {
@@ -27,20 +35,35 @@ enum : uint16_t {
   PlaceLoadRead = 0x0010,
   PlaceLoadClose = 0x0011,
   PlaceSaveErase = 0x0020,
-  PlaceSaveRename = 0x0021,
+  PlaceSaveRotate = 0x0021,
   PlaceSaveCreate = 0x0022,
   PlaceSaveWrite = 0x0023,
   PlaceSaveClose = 0x0024,
   PlaceSaveLook = 0x0025,
+  PlaceSavePut = 0x0026,
   PlaceRewriteCreate = 0x0030,
   PlaceRewriteWrite = 0x0031,
   PlaceRewriteClose = 0x0032,
   PlaceRewriteLook = 0x0033,
+  PlaceRewritePut = 0x0034,
   PlaceCreateDatWrite = 0x0040,
   PlaceCreateDatClose = 0x0041,
   PlaceCreateBakCreate = 0x0042,
   PlaceCreateBakWrite = 0x0043,
   PlaceCreateBakClose = 0x0044,
+  PlaceCreateDatPut = 0x0045,
+  PlaceCreateBakPut = 0x0046,
+  PlaceCreateErase = 0x0047,
+  PlaceMendErase = 0x0050,
+  PlaceMendRead = 0x0051,
+  PlaceMendCreate = 0x0052,
+  PlaceMendWrite = 0x0053,
+  PlaceMendClose = 0x0054,
+  PlaceMendEraseBak = 0x0055,
+  PlaceMendRotate = 0x0056,
+  PlaceMendPut = 0x0057,
+  PlaceMendLook = 0x0058,
+  PlaceRunWrite = 0x0060,
 };
 
 constexpr std::string_view InvalidPathLong =
@@ -49,6 +72,8 @@ constexpr std::string_view InvalidPathShort = " Invalid path for HOURS.DAT !!!";
 constexpr std::string_view BusyMessage = " HOURS.DAT is in use by another program !!!  Nothing was saved.";
 constexpr std::string_view ChangedMessage =
     " HOURS.DAT was changed by another program meanwhile !!!  Nothing was saved.";
+constexpr std::string_view OthersDatMessage = " HOURS.DAT belongs to another user !!!  Nothing was read or written.";
+constexpr std::string_view OthersNewMessage = " HOURS.NEW belongs to another user !!!  Nothing was saved.";
 
 // Another run holds the lock only while it reads or writes the pair
 // (milliseconds) unless it is stuck: 500 tries 20 ms apart, about 10 s, are
@@ -57,166 +82,588 @@ constexpr int LockTries = 500;
 constexpr int LockPauseMs = 20;
 constexpr int PeekTries = 25;
 
-// What the last load read, for the look before its save: whatever happened
-// between the two, HOURS.DAT must still hold it.
-struct LoadedRecord {
-  bool Known = false;
-  Text Path;
-  HoursRecordBytes Bytes{};
+PairOutcome Told(std::string_view message, int code) {
+  PairOutcome outcome;
+  outcome.What = PairOutcome::Kind::Told;
+  outcome.Message = Text(message);
+  outcome.Code = code;
+  return outcome;
+}
+
+PairOutcome Stopped(int number, uint16_t place) {
+  PairOutcome outcome;
+  outcome.What = PairOutcome::Kind::Stopped;
+  outcome.Code = number;
+  outcome.Place = place;
+  return outcome;
+}
+
+PairOutcome Changed() {
+  PairOutcome outcome = Told(ChangedMessage, PairBusyCode);
+  outcome.ChangedMeanwhile = true;
+  return outcome;
+}
+
+const PairOutcome Done{};
+
+// The folder refused, named as DataPath names it, and why.
+PairOutcome RefusedFolder() {
+  const FolderRefusal& refusal = PairFolderRefusal();
+  Text message(" The folder ");
+  message.Append(refusal.Folder.Empty() ? std::string_view(".") : refusal.Folder.View());
+  message.Append(" is refused for HOURS.DAT: ");
+  switch (refusal.Reason) {
+    case FolderRefusalReason::OthersMayWrite:
+      message.Append("anyone may change its files");
+      break;
+    case FolderRefusalReason::OthersFolder:
+      message.Append("it belongs to another user");
+      break;
+    case FolderRefusalReason::OthersLink:
+      message.Append("another user's link is on the way");
+      break;
+  }
+  message.Append(" !!!");
+  return Told(message.View(), 2);
+}
+
+// The folder and the lock of one operation: every way out closes the one
+// and lets the other go.
+struct PairScope {
+  PairScope() = default;
+  PairScope(const PairScope&) = delete;
+  PairScope& operator=(const PairScope&) = delete;
+  ~PairScope() {
+    ClosePair();
+    UnlockPair();
+  }
 };
-
-LoadedRecord Loaded;
-
-// Every way out of an operation lets the pair and its lock go first: no
-// output, no pause and no key is ever waited for with the lock held.
-void LetGo() {
-  ClosePair();
-  UnlockPair();
-}
-
-void StopOnError(int errorNumber, uint16_t place) {
-  if (errorNumber == 0) return;
-  LetGo();
-  RuntimeStop(errorNumber, place);
-}
-
-[[noreturn]] void Fail(std::string_view message, int code) {
-  LetGo();
-  EndSave(false);  // the failures told here come before any write
-  FailWith(message, code);
-}
 
 // Waits up to 10 s for the lock of the folder just opened. A lock that
 // cannot be had at all does not hold the run up: it goes on without.
-void TakeLock() {
+PairOutcome TakeLock() {
   for (int tries = 1;; ++tries) {
     int result = TryLockPair();
-    if (result != PairBusy) return;
-    if (tries == LockTries) Fail(BusyMessage, PairBusyCode);
+    if (result != PairBusy) return Done;
+    if (tries == LockTries) return Told(BusyMessage, PairBusyCode);
     Delay(LockPauseMs);
   }
 }
 
-// The start of a save: the folder and the lock, and then HOURS.DAT must
-// still hold what the load read, or another run has recorded something
-// since that this save would undo.
-void ClaimForSave(const Text& DataPath, uint16_t firstPlace, uint16_t lookPlace) {
-  bool look = Loaded.Known && Loaded.Path == DataPath;
-  StopOnError(OpenPairFolder(DataPath), look ? lookPlace : firstPlace);
-  TakeLock();
-  if (!look) return;
-  int opened = OpenFileForReading(PairName::Dat);
-  if (opened == FileNotFound) Fail(ChangedMessage, PairBusyCode);
-  StopOnError(opened, lookPlace);
+// The file open, if any: a failing open may have left it open.
+void DropFile() { CloseFile(false); }
+
+// The first 20 bytes of a file of the pair, for reading only: 0, ShortRead,
+// or the error number.
+int ReadRecordOf(PairName name, HoursRecordBytes& bytes, int& count) {
+  count = 0;
+  int result = OpenFileForReading(name);
+  if (result == 0) result = ReadRecordBytes(bytes, count);
+  int closed = CloseFile(false);
+  return result != 0 ? result : closed;
+}
+
+// What stands at the three names. The look opens nothing; only a HOURS.NEW
+// of a record's size is read, to see whether it is whole.
+int LookAtPair(PairFacts& facts, bool readNew) {
+  facts = PairFacts{};
+  int result = LookAtFile(PairName::Dat, facts.Dat);
+  if (result == 0) result = LookAtFile(PairName::Bak, facts.Bak);
+  if (result == 0) result = LookAtFile(PairName::New, facts.New);
+  if (result != 0 || !readNew) return result;
+  if (facts.New.Plain && !facts.New.Others && facts.New.Size == HoursRecordSize) {
+    HoursRecordBytes bytes{};
+    int count = 0;
+    result = ReadRecordOf(PairName::New, bytes, count);
+    if (result == ShortRead) return 0;  // shorter since the look: not whole
+    if (result != 0) return result;
+    facts.NewWhole = bytes[0] == 1;
+  }
+  return 0;
+}
+
+// --- HOURS.RUN ---
+
+// The heartbeat as it stands; nothing (Valid false) where there is none, or
+// only another user's, or none that can be read.
+RunState ReadRunFile() {
+  FileFacts facts;
+  if (LookAtFile(PairName::Run, facts) != 0 || !facts.Plain || facts.Others) return RunState{};
+  uint8_t bytes[RunFileSize] = {};
+  int count = 0;
+  int result = OpenFileForReading(PairName::Run);
+  if (result == 0) result = ReadBytesAt(0, bytes, RunFileSize, count);
+  CloseFile(false);
+  if (result != 0 && result != ShortRead) return RunState{};
+  return DecodeRunFile(bytes, count);
+}
+
+// Writes run into the slot that does not hold the newest, one sequence
+// further; run takes its new sequence and slot. Another user's HOURS.RUN,
+// or what is no file, is left alone (and told as AccessDenied).
+int WriteRunFile(RunState& run) {
+  FileFacts facts;
+  int result = LookAtFile(PairName::Run, facts);
+  if (result != 0) return result;
+  if (facts.Others || (facts.Exists && !facts.Plain)) return AccessDenied;
+  result = facts.Exists ? OpenExistingFile(PairName::Run) : CreateNewFile(PairName::Run);
+  if (result == 0 && PairOnReadOnlyDisk()) result = WriteProtected;
+  uint8_t bytes[RunFileSize] = {};
+  int count = 0;
+  if (result == 0 && facts.Exists) {
+    result = ReadBytesAt(0, bytes, RunFileSize, count);
+    if (result == ShortRead) result = 0;
+  }
+  if (result != 0) {
+    DropFile();
+    return result;
+  }
+  RunState now = DecodeRunFile(bytes, count);
+  run.Valid = true;
+  run.Sequence = now.Valid ? now.Sequence + 1 : 1;
+  run.Slot = now.Valid ? 1 - now.Slot : 0;
+  RunSlotBytes slot = EncodeRunSlot(run);
+  result = WriteBytesAt(int64_t{run.Slot} * RunSlotSize, slot.data(), RunSlotSize);
+  int closed = CloseFile(result == 0);
+  return result != 0 ? result : closed;
+}
+
+// --- the mend ---
+
+// HOURS.DAT to HOURS.BAK, keeping HOURS.DAT where it is where the file
+// system has links, so the name is never missing.
+int RotateDatToBak() {
+  int result = LinkDatToBak();
+  if (result == NotSupported) result = RenameDatToBak();
+  return result;
+}
+
+// Puts right what the plan says, in its order. changed: the pair was
+// touched, even if a later step failed.
+PairOutcome ApplyMend(const MendPlan& plan, bool& changed) {
+  int result = 0;
+  if (plan.RemoveNew) {
+    if ((result = EraseFile(PairName::New)) != 0) return Stopped(result, PlaceMendErase);
+    changed = true;
+  }
+  if (plan.CompleteSave) {
+    if (plan.EraseBak) {
+      if ((result = EraseFile(PairName::Bak)) != 0) return Stopped(result, PlaceMendEraseBak);
+      changed = true;
+    }
+    if (plan.Rotate) {
+      if ((result = RotateDatToBak()) != 0) return Stopped(result, PlaceMendRotate);
+      changed = true;
+    }
+    if ((result = MoveNewTo(PairName::Dat)) != 0) return Stopped(result, PlaceMendPut);
+    changed = true;
+  }
+  if (plan.PutBack) {
+    HoursRecordBytes bytes{};
+    int count = 0;
+    if ((result = ReadRecordOf(PairName::Bak, bytes, count)) != 0) return Stopped(result, PlaceMendRead);
+    if ((result = CreateNewFile(PairName::New)) != 0) {
+      DropFile();
+      return Stopped(result, PlaceMendCreate);
+    }
+    changed = true;
+    if ((result = WriteRecordBytes(bytes)) != 0) {
+      DropFile();
+      return Stopped(result, PlaceMendWrite);
+    }
+    if ((result = CloseFile(true)) != 0) return Stopped(result, PlaceMendClose);
+    if ((result = MoveNewTo(PairName::Dat)) != 0) return Stopped(result, PlaceMendPut);
+  }
+  return Done;
+}
+
+// The mend of the pair under the lock, and its mark in HOURS.RUN.
+PairOutcome MendPair(const RunMoment& now, PairMend& mended, bool& began, bool& written) {
+  PairFacts facts;
+  int result = LookAtPair(facts, true);
+  if (result != 0) return Stopped(result, PlaceMendLook);
+  MendPlan plan = PlanMend(facts);
+  mended = plan.Mend;
+  if (plan.Mend == PairMend::None) return Done;
+  BeginSave();
+  began = true;
+  PairOutcome outcome = ApplyMend(plan, written);
+  if (!outcome.Ok()) return outcome;
+  RunState run = ReadRunFile();
+  ++run.Mends;
+  run.MendAtUtc = now.UtcSeconds;
+  WriteRunFile(run);  // the count is for people; the mend stands without it
+  return Done;
+}
+
+// The look before a save: HOURS.DAT must still hold what the load read, or
+// another run has recorded something since that this save would undo.
+PairOutcome LookAgain(const HoursPair& pair, uint16_t lookPlace) {
   HoursRecordBytes now{};
   int count = 0;
-  int read = ReadRecordBytes(now, count);
-  if (read == ShortRead) Fail(ChangedMessage, PairBusyCode);
-  StopOnError(read, lookPlace);
-  StopOnError(CloseFile(false), lookPlace);
-  if (now != Loaded.Bytes) Fail(ChangedMessage, PairBusyCode);
+  int result = ReadRecordOf(PairName::Dat, now, count);
+  if (result == FileNotFound || result == ShortRead) return Changed();
+  if (result != 0) return Stopped(result, lookPlace);
+  if (now != pair.Bytes) return Changed();
+  return Done;
 }
 
-// The end of a save: the pair is whole again, and others may go on.
-void FinishSave() {
-  LetGo();
-  Loaded.Known = false;
-  EndSave(true);
+// The three steps that put a record into a new HOURS.NEW; an unfinished one
+// is taken away again (and would be by the next run).
+PairOutcome WriteNewFile(const HoursRecordBytes& bytes, uint16_t createPlace, uint16_t writePlace,
+                         uint16_t closePlace) {
+  int result = CreateNewFile(PairName::New);
+  if (result != 0) {
+    DropFile();
+    return Stopped(result, createPlace);
+  }
+  result = WriteRecordBytes(bytes);
+  uint16_t place = writePlace;
+  if (result == 0) {
+    result = CloseFile(true);
+    place = closePlace;
+  }
+  if (result == 0) return Done;
+  DropFile();
+  EraseFile(PairName::New);
+  return Stopped(result, place);
 }
 
-// The two steps that put the record into a file just created.
-void WriteAndClose(const HoursRecord& record, uint16_t writePlace, uint16_t closePlace) {
-  StopOnError(WriteRecordBytes(EncodeHoursRecord(record)), writePlace);
-  StopOnError(CloseFile(true), closePlace);
+struct SavePlaces {
+  uint16_t Look, Create, Write, Close, Put;
+};
+constexpr SavePlaces SaveSteps{PlaceSaveLook, PlaceSaveCreate, PlaceSaveWrite, PlaceSaveClose, PlaceSavePut};
+constexpr SavePlaces RewriteSteps{PlaceRewriteLook, PlaceRewriteCreate, PlaceRewriteWrite, PlaceRewriteClose,
+                                  PlaceRewritePut};
+
+// A save or a rewrite under the lock: began and written tell the caller how
+// to end the save once the lock is let go.
+PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunState* run, bool rotate,
+                          const SavePlaces& places, bool& began, bool& written) {
+  PairScope scope;
+  int opened = OpenPairFolder(pair.DataPath);
+  if (opened == FolderRefused) return RefusedFolder();
+  if (opened != 0) return Stopped(opened, places.Look);
+  PairOutcome outcome = TakeLock();
+  if (!outcome.Ok()) return outcome;
+  if (!pair.Loaded) return Changed();
+  PairFacts facts;
+  int result = LookAtPair(facts, true);
+  if (result != 0) return Stopped(result, places.Look);
+  // A save cut since this run's load left something to mend: the record
+  // may be another now. The next load mends it.
+  if (PlanMend(facts).Mend != PairMend::None) return Changed();
+  if (facts.Dat.Others) return Changed();
+  outcome = LookAgain(pair, places.Look);
+  if (!outcome.Ok()) return outcome;
+  // What no file is at HOURS.BAK (a folder, a FIFO) is never written
+  // through, and a read-only one never erased: the save stops before it
+  // has changed anything, as a rewrite does at a read-only HOURS.DAT.
+  if (rotate && facts.Bak.Exists && !facts.Bak.Others && (!facts.Bak.Plain || facts.Bak.ReadOnly) &&
+      !SameFile(facts.Bak, facts.Dat))
+    return Stopped(AccessDenied, PlaceSaveErase);
+  if (!rotate && facts.Dat.ReadOnly) return Stopped(AccessDenied, places.Create);
+  if (facts.New.Others) return Told(OthersNewMessage, AccessDenied);
+  BeginSave();
+  began = true;
+  HoursRecordBytes bytes = EncodeHoursRecord(record);
+  outcome = WriteNewFile(bytes, places.Create, places.Write, places.Close);
+  if (!outcome.Ok()) return outcome;
+  // From here on every step leaves a state that the next run completes.
+  pair.NoBackup = false;
+  if (rotate && facts.Bak.Others) {
+    pair.NoBackup = true;  // another user's HOURS.BAK is neither erased nor written
+  } else if (rotate && !SameFile(facts.Bak, facts.Dat)) {
+    if (facts.Bak.Exists) {
+      if ((result = EraseFile(PairName::Bak)) != 0) return Stopped(result, PlaceSaveErase);
+      written = true;
+    }
+    result = RotateDatToBak();
+    if (result == AccessDenied) {
+      // A file came to HOURS.BAK in the moment it was free: another user's
+      // is left as it is, and this save keeps no backup.
+      FileFacts bak;
+      if (LookAtFile(PairName::Bak, bak) == 0 && bak.Others) {
+        pair.NoBackup = true;
+        result = 0;
+      }
+    }
+    if (result != 0) return Stopped(result, PlaceSaveRotate);
+    written = true;
+  }
+  if ((result = MoveNewTo(PairName::Dat)) != 0) return Stopped(result, places.Put);
+  written = true;
+  pair.Bytes = bytes;  // what a second save of this run expects
+  if (run) {
+    RunState next = *run;
+    if (WriteRunFile(next) == 0) pair.Run = next;
+  }
+  return Done;
+}
+
+PairOutcome LoadUnderLock(const Text& DataPath, const RunMoment& now, HoursPair& pair, HoursRecord& record, bool& began,
+                          bool& written) {
+  PairScope scope;
+  int opened = OpenPairFolder(DataPath);
+  if (opened == FolderRefused) return RefusedFolder();
+  if (opened != 0) return Told(InvalidPathLong, 2);
+  // The names first, opening nothing: only a folder that holds a pair, or
+  // what is left of one, gets a lock file.
+  PairFacts facts;
+  if (LookAtPair(facts, false) != 0) return Told(InvalidPathLong, 2);
+  if (!facts.Dat.Exists && !facts.Bak.Exists && !facts.New.Exists) return Told(InvalidPathLong, 2);
+  PairOutcome outcome = TakeLock();
+  if (!outcome.Ok()) return outcome;
+  outcome = MendPair(now, pair.Mended, began, written);
+  if (!outcome.Ok()) return outcome;
+  FileFacts dat;
+  if (LookAtFile(PairName::Dat, dat) != 0) return Told(InvalidPathLong, 2);
+  if (dat.Others) return Told(OthersDatMessage, 2);
+  if (OpenExistingFile(PairName::Dat) != 0) {
+    DropFile();
+    return Told(InvalidPathLong, 2);
+  }
+  pair.ReadOnlyDisk = PairOnReadOnlyDisk();
+  HoursRecordBytes bytes{};
+  int count = 0;
+  int result = ReadRecordBytes(bytes, count);
+  if (result != 0) {
+    DropFile();
+    return Stopped(result, PlaceLoadRead);
+  }
+  if ((result = CloseFile(false)) != 0) return Stopped(result, PlaceLoadClose);
+  pair.Run = ReadRunFile();
+  pair.Bytes = bytes;
+  pair.Loaded = true;
+  record = DecodeHoursRecord(bytes);
+  return Done;
+}
+
+// The end of a save that began, once the lock is let go: the signals held
+// meanwhile act, and a Ctrl-Break is given back where nothing was written.
+PairOutcome EndedSave(const PairOutcome& outcome, bool began, bool written) {
+  if (began) EndSave(written);
+  return outcome;
 }
 
 }  // namespace
 
-// The lock comes before HOURS.DAT is opened, so that no open meets another
-// run's save; but only a folder that holds a pair gets a lock file. A save
-// under way leaves no HOURS.DAT for a moment, but a HOURS.BAK: then that run
-// holds the lock, and once it has let go HOURS.DAT is there again.
-void LoadHoursFile(const Text& DataPath, HoursRecord& Record) {
-  Loaded.Known = false;
-  if (OpenPairFolder(DataPath) != 0) Fail(InvalidPathLong, 2);
-  int found = LookForFile(PairName::Dat);
-  if (found == FileNotFound) found = LookForFile(PairName::Bak);
-  if (found != 0) Fail(InvalidPathLong, 2);
-  TakeLock();
-  if (OpenExistingFile(PairName::Dat) != 0) Fail(InvalidPathLong, 2);
-  HoursRecordBytes bytes{};
-  int count = 0;
-  StopOnError(ReadRecordBytes(bytes, count), PlaceLoadRead);
-  StopOnError(CloseFile(false), PlaceLoadClose);
-  LetGo();
-  Record = DecodeHoursRecord(bytes);
-  Loaded.Known = true;
-  Loaded.Path = DataPath;
-  Loaded.Bytes = bytes;
+void TellOutcome(const PairOutcome& outcome) {
+  if (outcome.What == PairOutcome::Kind::Stopped) RuntimeStop(outcome.Code, outcome.Place);
+  FailWith(outcome.Message.View(), outcome.Code);
 }
 
-void SaveWithBackup(const Text& DataPath, const HoursRecord& Record) {
-  ClaimForSave(DataPath, PlaceSaveErase, PlaceSaveLook);
-  BeginSave();
-  StopOnError(EraseFile(PairName::Bak), PlaceSaveErase);
-  StopOnError(RenameDatToBak(), PlaceSaveRename);
-  // The name was freed a moment ago: whatever is there now came from
-  // elsewhere, and nothing is written through it.
-  StopOnError(CreateNewFile(PairName::Dat), PlaceSaveCreate);
-  WriteAndClose(Record, PlaceSaveWrite, PlaceSaveClose);
-  FinishSave();
+std::string_view MendLine(PairMend mend) {
+  switch (mend) {
+    case PairMend::None:
+      break;
+    case PairMend::Completed:
+      return "Mended: an interrupted save was completed.";
+    case PairMend::PutBack:
+      return "Mended: HOURS.DAT was put back from HOURS.BAK.";
+    case PairMend::RemovedNew:
+      return "Mended: an unfinished HOURS.NEW was removed.";
+  }
+  return {};
 }
 
-void RewriteHoursFile(const Text& DataPath, const HoursRecord& Record) {
-  ClaimForSave(DataPath, PlaceRewriteCreate, PlaceRewriteLook);
-  BeginSave();
-  StopOnError(CreateOrEmptyFile(PairName::Dat), PlaceRewriteCreate);
-  WriteAndClose(Record, PlaceRewriteWrite, PlaceRewriteClose);
-  FinishSave();
+MendPlan PlanMend(const PairFacts& facts) {
+  auto ours = [](const FileFacts& f) { return f.Exists && !f.Others && f.Plain; };
+  bool datWhole = ours(facts.Dat) && facts.Dat.Size >= HoursRecordSize;
+  bool datGone = !facts.Dat.Exists || (ours(facts.Dat) && facts.Dat.Size < HoursRecordSize);
+  bool bakWhole = ours(facts.Bak) && facts.Bak.Size >= HoursRecordSize;
+  MendPlan plan;
+  if (ours(facts.New)) {
+    if (facts.NewWhole && (datWhole || datGone)) {
+      // The save had its record on the disk: it is finished. A whole
+      // HOURS.DAT becomes HOURS.BAK first, unless it is that already (the
+      // link was made) or HOURS.BAK is no file of the pair's.
+      plan.CompleteSave = true;
+      plan.Mend = PairMend::Completed;
+      bool bakFree = !facts.Bak.Exists || (ours(facts.Bak) && !facts.Bak.ReadOnly);
+      if (datWhole && bakFree && !SameFile(facts.Bak, facts.Dat)) {
+        plan.Rotate = true;
+        plan.EraseBak = facts.Bak.Exists;
+      }
+      return plan;
+    }
+    // A whole record beside a HOURS.DAT that is no file of the pair's waits
+    // for that to be set right; an unfinished one goes.
+    if (!facts.NewWhole) {
+      plan.RemoveNew = true;
+      plan.Mend = PairMend::RemovedNew;
+    }
+  }
+  if (datGone && bakWhole) {
+    plan.PutBack = true;
+    plan.Mend = PairMend::PutBack;
+  }
+  return plan;
 }
 
-void CreateHoursFiles(const Text& DataPath, const HoursRecord& Record) {
-  Loaded.Known = false;
-  if (OpenPairFolder(DataPath) != 0) Fail(InvalidPathShort, 2);
-  TakeLock();
-  BeginSave();
-  if (CreateOrEmptyFile(PairName::Dat) != 0) Fail(InvalidPathShort, 2);
-  WriteAndClose(Record, PlaceCreateDatWrite, PlaceCreateDatClose);
-  StopOnError(CreateOrEmptyFile(PairName::Bak), PlaceCreateBakCreate);
-  WriteAndClose(Record, PlaceCreateBakWrite, PlaceCreateBakClose);
-  FinishSave();
+PairOutcome LoadHoursFile(const Text& DataPath, const RunMoment& now, HoursPair& pair, HoursRecord& record) {
+  pair = HoursPair{};
+  pair.DataPath = DataPath;
+  bool began = false, written = false;
+  PairOutcome outcome = LoadUnderLock(DataPath, now, pair, record, began, written);
+  return EndedSave(outcome, began, written);
+}
+
+PairOutcome SaveWithBackup(HoursPair& pair, const HoursRecord& record, const RunMoment& now, const RunState* run) {
+  (void)now;
+  bool began = false, written = false;
+  PairOutcome outcome = SaveUnderLock(pair, record, run, true, SaveSteps, began, written);
+  return EndedSave(outcome, began, written);
+}
+
+PairOutcome RewriteHoursFile(HoursPair& pair, const HoursRecord& record, const RunMoment& now) {
+  (void)now;
+  bool began = false, written = false;
+  PairOutcome outcome = SaveUnderLock(pair, record, nullptr, false, RewriteSteps, began, written);
+  return EndedSave(outcome, began, written);
 }
 
 namespace {
 
-// One look at HOURS.DAT for a reader.
+PairOutcome CreateUnderLock(const Text& DataPath, const HoursRecord& record, const RunMoment& now, bool& began,
+                            bool& written) {
+  PairScope scope;
+  int opened = OpenPairFolder(DataPath);
+  if (opened == FolderRefused) return RefusedFolder();
+  if (opened != 0) return Told(InvalidPathShort, 2);
+  PairOutcome outcome = TakeLock();
+  if (!outcome.Ok()) return outcome;
+  PairFacts facts;
+  if (LookAtPair(facts, false) != 0) return Told(InvalidPathShort, 2);
+  if (facts.Dat.Others) return Told(OthersDatMessage, 2);
+  if (facts.New.Others) return Told(OthersNewMessage, 2);
+  // What cannot be written over is told as a HOURS.DAT that cannot be made.
+  if (facts.Dat.Exists && (!facts.Dat.Plain || facts.Dat.ReadOnly)) return Told(InvalidPathShort, 2);
+  if (facts.New.Exists && !facts.New.Plain) return Told(InvalidPathShort, 2);
+  BeginSave();
+  began = true;
+  int result = 0;
+  if (facts.New.Exists && (result = EraseFile(PairName::New)) != 0) return Stopped(result, PlaceCreateErase);
+  HoursRecordBytes bytes = EncodeHoursRecord(record);
+  if ((result = CreateNewFile(PairName::New)) != 0) {
+    DropFile();
+    return Told(InvalidPathShort, 2);
+  }
+  result = WriteRecordBytes(bytes);
+  uint16_t place = PlaceCreateDatWrite;
+  if (result == 0) {
+    result = CloseFile(true);
+    place = PlaceCreateDatClose;
+  }
+  if (result != 0) {
+    DropFile();
+    EraseFile(PairName::New);
+    return Stopped(result, place);
+  }
+  if ((result = MoveNewTo(PairName::Dat)) != 0) return Stopped(result, PlaceCreateDatPut);
+  written = true;
+  // HOURS.BAK after: a failure there leaves the new record in HOURS.DAT.
+  FileFacts bak;
+  if ((result = LookAtFile(PairName::Bak, bak)) != 0) return Stopped(result, PlaceCreateBakCreate);
+  if (!bak.Others) {
+    if (bak.Exists && (!bak.Plain || bak.ReadOnly)) return Stopped(AccessDenied, PlaceCreateBakCreate);
+    outcome = WriteNewFile(bytes, PlaceCreateBakCreate, PlaceCreateBakWrite, PlaceCreateBakClose);
+    if (!outcome.Ok()) return outcome;
+    if ((result = MoveNewTo(PairName::Bak)) != 0) return Stopped(result, PlaceCreateBakPut);
+  }
+  // A fresh heartbeat: the pair's session is this boot's, nothing found or
+  // mended yet.
+  RunState run;
+  run.Boot = now.Boot.Id;
+  run.LastSeenUtc = now.UtcSeconds;
+  SetRunSession(run, record);
+  WriteRunFile(run);
+  return Done;
+}
+
+PairOutcome WriteRunUnderLock(HoursPair& pair, const RunState& run) {
+  PairScope scope;
+  int opened = OpenPairFolder(pair.DataPath);
+  if (opened == FolderRefused) return RefusedFolder();
+  if (opened != 0) return Told(InvalidPathLong, 2);
+  PairOutcome outcome = TakeLock();
+  if (!outcome.Ok()) return outcome;
+  if (!pair.Loaded) return Done;
+  PairFacts facts;
+  if (LookAtPair(facts, false) != 0 || facts.Dat.Others) return Done;
+  if (!LookAgain(pair, PlaceRunWrite).Ok()) return Done;  // a switch came meanwhile: its own run says it
+  RunState next = run;
+  int result = WriteRunFile(next);
+  if (result != 0) return Stopped(result, PlaceRunWrite);
+  pair.Run = next;
+  return Done;
+}
+
+}  // namespace
+
+PairOutcome CreateHoursFiles(const Text& DataPath, const HoursRecord& record, const RunMoment& now) {
+  bool began = false, written = false;
+  PairOutcome outcome = CreateUnderLock(DataPath, record, now, began, written);
+  return EndedSave(outcome, began, written);
+}
+
+PairOutcome WriteRunState(HoursPair& pair, const RunState& run) { return WriteRunUnderLock(pair, run); }
+
+namespace {
+
+// One look at the pair for a reader: the record that a run would read after
+// its mend.
 HoursPeek PeekOnce(const Text& DataPath) {
   HoursPeek peek;
-  if (OpenPairFolder(DataPath) != 0) {
-    peek.Result = PeekResult::NoFolder;
-  } else if (OpenFileForReading(PairName::Dat) != 0) {
-    peek.Result = PeekResult::CannotOpen;
-  } else {
-    int read = ReadRecordBytes(peek.Bytes, peek.Count);
-    int closed = CloseFile(false);
-    if (read == ShortRead)
-      peek.Result = PeekResult::Short;
-    else if (read != 0 || closed != 0)
-      peek.ErrorNumber = read != 0 ? read : closed;
-    else
-      peek.Result = PeekResult::Read;
+  PairScope scope;  // no lock is taken: only the folder is closed
+  int opened = OpenPairFolder(DataPath);
+  if (opened == FolderRefused) {
+    peek.Result = PeekResult::Refused;
+    return peek;
   }
-  ClosePair();
+  if (opened != 0) {
+    peek.Result = PeekResult::NoFolder;
+    return peek;
+  }
+  PairFacts facts;
+  int result = LookAtPair(facts, true);
+  if (result != 0) {
+    peek.ErrorNumber = result;
+    return peek;
+  }
+  MendPlan plan = PlanMend(facts);
+  peek.Pending = plan.Mend;
+  PairName source = plan.CompleteSave ? PairName::New : plan.PutBack ? PairName::Bak : PairName::Dat;
+  if (source == PairName::Dat && facts.Dat.Others) {
+    peek.Result = PeekResult::Others;
+    return peek;
+  }
+  result = OpenFileForReading(source);
+  if (result != 0) {
+    DropFile();
+    peek.Result = PeekResult::CannotOpen;
+    peek.ErrorNumber = result;  // FileNotFound: there is none
+    return peek;
+  }
+  result = ReadRecordBytes(peek.Bytes, peek.Count);
+  int closed = CloseFile(false);
+  if (result == ShortRead)
+    peek.Result = PeekResult::Short;
+  else if (result != 0 || closed != 0)
+    peek.ErrorNumber = result != 0 ? result : closed;
+  else
+    peek.Result = PeekResult::Read;
+  peek.Run = ReadRunFile();
   return peek;
 }
 
 }  // namespace
 
-// A save shows others, for a few milliseconds each, a HOURS.DAT that is
-// missing (between its rename and the create) or short (between the create
-// and the write): a reader that finds either looks again for half a second
-// before it believes it. So it reads whole records without the lock, which
-// it could otherwise keep from a writer.
+// Another run's save or mend may show a reader, for a few milliseconds, a
+// HOURS.DAT that is missing or short (where the file system has no links):
+// a reader that finds either looks again for half a second before it
+// believes it. So it reads whole records without the lock, which it could
+// otherwise keep from a writer.
 HoursPeek PeekHoursFile(const Text& DataPath) {
   for (int tries = 1;; ++tries) {
     HoursPeek peek = PeekOnce(DataPath);

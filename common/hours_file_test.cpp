@@ -53,22 +53,29 @@ TEST_F(HoursFileTest, LoadThatCannotOpenEndsWithTheInvalidPathText) {
   const CannotLoad cases[] = {
       {"no HOURS.DAT", [](const TempFolder&) {}, "", {}},
       {"no such directory", [](const TempFolder&) {}, "missing/", {}},
-      {"a file where the directory belongs", [](const TempFolder& f) { WriteRecordFile(f / "plain", CurRecord); },
-       "plain/", {}},
-      {"a directory where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, "", {}},
+      {"a file where the directory belongs",
+       [](const TempFolder& f) { WriteRecordFile(f / "plain", CurRecord); },
+       "plain/",
+       {}},
+      {"a directory where HOURS.DAT belongs",
+       [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); },
+       "",
+       {}},
       {"read-only HOURS.DAT, for the administrator too",
        [](const TempFolder& f) {
          WriteRecordFile(f / "HOURS.DAT", CurRecord);
          MakeReadOnly(f / "HOURS.DAT");
        },
-       "", {}},
+       "",
+       {}},
       {"a NUL in the path", [](const TempFolder&) {}, std::string("\0/", 2), {}},
       {"no final separator names another file",
        [](const TempFolder& f) {
          fs::create_directory(f / "TOOLS");
          WriteRecordFile(f / "TOOLS" / "HOURS.DAT", CurRecord);
        },
-       "TOOLS", {}},
+       "TOOLS",
+       {}},
   };
   for (const CannotLoad& c : cases) Check(c);
 }
@@ -112,13 +119,23 @@ TEST_F(HoursFileTest, SaveAfterALongerFileKeepsItWholeInTheBackup) {
   EXPECT_EQ(Content(Dat()), "new");
 }
 
-TEST_F(HoursFileTest, SaveRenamesAReadOnlyHoursDat) {
+TEST_F(HoursFileTest, SaveRenamesAHoursDatMadeReadOnlySinceTheLoad) {
   NormalPair();
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
   MakeReadOnly(Dat());
   EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
   EXPECT_EQ(Content(Bak()), "cur");
   EXPECT_EQ(Content(Dat()), "new");
   EXPECT_TRUE(IsReadOnly(Bak()));  // the mode goes with the file
+}
+
+TEST_F(HoursFileTest, ASaveWithoutHoursBakHasNothingToErase) {
+  WriteRecordFile(Dat(), CurRecord);
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Script.Transcript, "");
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(Bak()), "cur");
+  EXPECT_EQ(Content(New()), "none");
 }
 
 // --- RewriteHoursFile ---
@@ -131,15 +148,17 @@ TEST_F(HoursFileTest, RewriteReplacesHoursDatAndLeavesTheBackup) {
   const Case cases[] = {
       {"a record", [](const HoursFileTest& t) { WriteRecordFile(t.Dat(), CurRecord); }},
       {"a longer file", [](const HoursFileTest& t) { WriteFileBytes(t.Dat(), Bytes(40, 0x5A)); }},
-      {"no HOURS.DAT yet", [](const HoursFileTest& t) { fs::remove(t.Dat()); }},
+      {"no HOURS.DAT: the load puts HOURS.BAK back first", [](const HoursFileTest& t) { fs::remove(t.Dat()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
+    PairUnderTest = HoursPair{};
     WriteRecordFile(Bak(), OldRecord);
     c.Make(*this);
     EXPECT_EQ(Run(Rewrite, Folder.DataPath()), 0);
     EXPECT_EQ(Content(Dat()), "new");
     EXPECT_EQ(Content(Bak()), "old");
+    EXPECT_EQ(Content(New()), "none");
   }
 }
 
@@ -158,6 +177,7 @@ TEST_F(HoursFileTest, CreateWritesBothFilesOverWhatWasThere) {
          WriteFileBytes(t.Dat(), Bytes(40, 1));
          WriteFileBytes(t.Bak(), Bytes(33, 2));
        }},
+      {"a HOURS.NEW left by a save", [](const HoursFileTest& t) { WriteFileBytes(t.New(), Bytes(7, 1)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -168,54 +188,313 @@ TEST_F(HoursFileTest, CreateWritesBothFilesOverWhatWasThere) {
     EXPECT_EQ(Script.Transcript, "");
     EXPECT_EQ(Content(Dat()), "new");
     EXPECT_EQ(Content(Bak()), "new");
+    EXPECT_EQ(Content(New()), "none");
   }
 }
 
 TEST_F(HoursFileTest, CreateThatCannotCreateHoursDatEndsWithTheShortText) {
   const CannotCreate cases[] = {
       {"no such directory", [](const TempFolder&) {}, "missing/", {}, "none"},
-      {"a file where the directory belongs", [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); },
-       "HOURS.DAT/", {}, "cur"},
+      {"a file where the directory belongs",
+       [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); },
+       "HOURS.DAT/",
+       {},
+       "cur"},
       {"read-only HOURS.DAT",
        [](const TempFolder& f) {
          WriteRecordFile(f / "HOURS.DAT", CurRecord);
          MakeReadOnly(f / "HOURS.DAT");
        },
-       "", {}, "cur"},
-      {"a directory where HOURS.DAT belongs", [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); }, "",
-       {}, "dir"},
+       "",
+       {},
+       "cur"},
+      {"a directory where HOURS.DAT belongs",
+       [](const TempFolder& f) { fs::create_directory(f / "HOURS.DAT"); },
+       "",
+       {},
+       "dir"},
   };
   for (const CannotCreate& c : cases) Check(c);
 }
 
 // --- the failing steps of a save, a rewrite and a create ---
 
-TEST_F(HoursFileTest, AFailingStepStopsThereAndLeavesWhatTheStepsBeforeDid) {
+TEST_F(HoursFileTest, AFailingStepStopsThereAndTheNextLoadMendsWhatItLeft) {
   const FailingStep cases[] = {
-      {"save: no HOURS.BAK", Save, [](const TempFolder& f) { Remove(f, "HOURS.BAK"); }, "", {}, 2, 0x0020, "cur",
-       "none"},
-      {"save: read-only HOURS.BAK", Save, [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); }, "", {}, 5,
-       0x0020, "cur", "old"},
-      {"save: a directory where HOURS.BAK belongs", Save, [](const TempFolder& f) { FolderInstead(f, "HOURS.BAK"); },
-       "", {}, 5, 0x0020, "cur", "dir"},
-      {"save: no such directory", Save, [](const TempFolder&) {}, "missing/", {}, 3, 0x0020, "cur", "old"},
-      {"save: a file where the directory belongs", Save, [](const TempFolder&) {}, "HOURS.DAT/", {}, 3, 0x0020, "cur",
-       "old"},
-      {"save: no HOURS.DAT to rename", Save, [](const TempFolder& f) { Remove(f, "HOURS.DAT"); }, "", {}, 2, 0x0021,
-       "none", "none"},
-      {"save: a directory where HOURS.DAT belongs", Save, [](const TempFolder& f) { FolderInstead(f, "HOURS.DAT"); },
-       "", {}, 5, 0x0021, "dir", "none"},
-      {"rewrite: read-only HOURS.DAT", Rewrite, [](const TempFolder& f) { MakeReadOnly(f / "HOURS.DAT"); }, "", {}, 5,
-       0x0030, "cur", "old"},
-      {"rewrite: a directory where HOURS.DAT belongs", Rewrite,
-       [](const TempFolder& f) { FolderInstead(f, "HOURS.DAT"); }, "", {}, 5, 0x0030, "dir", "old"},
-      {"rewrite: no such directory", Rewrite, [](const TempFolder&) {}, "missing/", {}, 3, 0x0030, "cur", "old"},
-      {"create: read-only HOURS.BAK", Create, [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); }, "", {}, 5,
-       0x0042, "new", "old"},
-      {"create: a directory where HOURS.BAK belongs", Create,
-       [](const TempFolder& f) { FolderInstead(f, "HOURS.BAK"); }, "", {}, 5, 0x0042, "new", "dir"},
+      {"save: read-only HOURS.BAK, nothing changed",
+       Save,
+       [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); },
+       {},
+       5,
+       0x0020,
+       "cur",
+       "old",
+       "none",
+       "cur"},
+      {"save: a directory where HOURS.BAK belongs",
+       Save,
+       [](const TempFolder& f) { FolderInstead(f, "HOURS.BAK"); },
+       {},
+       5,
+       0x0020,
+       "cur",
+       "dir",
+       "none",
+       "cur"},
+      {"save: the folder gone",
+       Save,
+       [](const TempFolder& f) { fs::remove_all(f.Path); },
+       {},
+       3,
+       0x0025,
+       "none",
+       "none",
+       "none",
+       ""},
+      {"save: a directory where HOURS.DAT belongs",
+       Save,
+       [](const TempFolder& f) { FolderInstead(f, "HOURS.DAT"); },
+       {},
+       5,
+       0x0025,
+       "dir",
+       "old",
+       "none",
+       ""},
+      {"rewrite: read-only HOURS.DAT, nothing changed",
+       Rewrite,
+       [](const TempFolder& f) { MakeReadOnly(f / "HOURS.DAT"); },
+       {},
+       5,
+       0x0030,
+       "cur",
+       "old",
+       "none",
+       ""},
+      {"rewrite: a directory where HOURS.DAT belongs",
+       Rewrite,
+       [](const TempFolder& f) { FolderInstead(f, "HOURS.DAT"); },
+       {},
+       5,
+       0x0033,
+       "dir",
+       "old",
+       "none",
+       ""},
+      {"rewrite: the folder gone",
+       Rewrite,
+       [](const TempFolder& f) { fs::remove_all(f.Path); },
+       {},
+       3,
+       0x0033,
+       "none",
+       "none",
+       "none",
+       ""},
+      {"create: read-only HOURS.BAK",
+       Create,
+       [](const TempFolder& f) { MakeReadOnly(f / "HOURS.BAK"); },
+       {},
+       5,
+       0x0042,
+       "new",
+       "old",
+       "none",
+       "new"},
+      {"create: a directory where HOURS.BAK belongs",
+       Create,
+       [](const TempFolder& f) { FolderInstead(f, "HOURS.BAK"); },
+       {},
+       5,
+       0x0042,
+       "new",
+       "dir",
+       "none",
+       "new"},
   };
   for (const FailingStep& c : cases) Check(c);
+}
+
+// --- what an interrupted save leaves, and how the next run mends it ---
+
+// Each state that a power cut, a kill or a full disk can leave at some step
+// of a save (of either kind), of new_data's create, or of a mend itself;
+// and those that a person or an older version could leave. The load mends
+// it, says what it did, and reads the record that was last whole.
+TEST_F(HoursFileTest, TheLoadMendsEveryStateAnInterruptedSaveLeaves) {
+  struct Case {
+    const char* What;
+    std::function<void(const HoursFileTest&)> Make;
+    PairMend Mended;
+    std::string Dat, Bak;  // afterwards; HOURS.NEW is never left
+    std::string Loaded;    // the record read
+  };
+  auto bytesOf = [](int size) { return Bytes(static_cast<size_t>(size), 0); };
+  const Case cases[] = {
+      {"the old pair", [](const HoursFileTest& t) { t.NormalPair(); }, PairMend::None, "cur", "old", "cur"},
+      {"an empty HOURS.NEW: cut at its create",
+       [&](const HoursFileTest& t) {
+         t.NormalPair();
+         WriteFileBytes(t.New(), bytesOf(0));
+       },
+       PairMend::RemovedNew, "cur", "old", "cur"},
+      {"a short HOURS.NEW: cut in its write",
+       [](const HoursFileTest& t) {
+         t.NormalPair();
+         WriteFileBytes(t.New(), RecordBytes(NewRecord));
+         fs::resize_file(t.New(), 7);
+       },
+       PairMend::RemovedNew, "cur", "old", "cur"},
+      {"a HOURS.NEW of zeros: its size on the disk before its bytes",
+       [&](const HoursFileTest& t) {
+         t.NormalPair();
+         WriteFileBytes(t.New(), bytesOf(20));
+       },
+       PairMend::RemovedNew, "cur", "old", "cur"},
+      {"a whole HOURS.NEW beside the old pair: cut before HOURS.BAK was erased",
+       [](const HoursFileTest& t) {
+         t.NormalPair();
+         WriteRecordFile(t.New(), NewRecord);
+       },
+       PairMend::Completed, "new", "cur", "new"},
+      {"HOURS.BAK erased",
+       [](const HoursFileTest& t) {
+         WriteRecordFile(t.Dat(), CurRecord);
+         WriteRecordFile(t.New(), NewRecord);
+       },
+       PairMend::Completed, "new", "cur", "new"},
+      {"HOURS.BAK made a second name of HOURS.DAT",
+       [](const HoursFileTest& t) {
+         WriteRecordFile(t.Dat(), CurRecord);
+         fs::create_hard_link(t.Dat(), t.Bak());
+         WriteRecordFile(t.New(), NewRecord);
+       },
+       PairMend::Completed, "new", "cur", "new"},
+      {"HOURS.DAT renamed to HOURS.BAK, where there are no links",
+       [](const HoursFileTest& t) {
+         WriteRecordFile(t.Bak(), CurRecord);
+         WriteRecordFile(t.New(), NewRecord);
+       },
+       PairMend::Completed, "new", "cur", "new"},
+      {"a rewrite's HOURS.NEW beside a short HOURS.DAT",
+       [](const HoursFileTest& t) {
+         t.NormalPair();
+         fs::resize_file(t.Dat(), 11);
+         WriteRecordFile(t.New(), NewRecord);
+       },
+       PairMend::Completed, "new", "old", "new"},
+      {"only a whole HOURS.NEW: new_data cut before its HOURS.DAT",
+       [](const HoursFileTest& t) { WriteRecordFile(t.New(), NewRecord); }, PairMend::Completed, "new", "none", "new"},
+      {"a read-only HOURS.BAK is left as it is",
+       [](const HoursFileTest& t) {
+         t.NormalPair();
+         MakeReadOnly(t.Bak());
+         WriteRecordFile(t.New(), NewRecord);
+       },
+       PairMend::Completed, "new", "old", "new"},
+      {"only HOURS.BAK: an older save cut after its rename",
+       [](const HoursFileTest& t) { WriteRecordFile(t.Bak(), CurRecord); }, PairMend::PutBack, "cur", "cur", "cur"},
+      {"an empty HOURS.DAT: an older save cut after its create",
+       [&](const HoursFileTest& t) {
+         WriteRecordFile(t.Bak(), CurRecord);
+         WriteFileBytes(t.Dat(), bytesOf(0));
+       },
+       PairMend::PutBack, "cur", "cur", "cur"},
+      {"a short HOURS.DAT: an older rewrite cut in its write",
+       [](const HoursFileTest& t) {
+         t.NormalPair();
+         fs::resize_file(t.Dat(), 19);
+       },
+       PairMend::PutBack, "old", "old", "old"},
+      {"an unfinished HOURS.NEW and only HOURS.BAK",
+       [&](const HoursFileTest& t) {
+         WriteRecordFile(t.Bak(), CurRecord);
+         WriteFileBytes(t.New(), bytesOf(3));
+       },
+       PairMend::PutBack, "cur", "cur", "cur"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Renew();
+    c.Make(*this);
+    ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+    EXPECT_EQ(Script.Transcript, "");  // the program says what was mended
+    EXPECT_EQ(PairUnderTest.Mended, c.Mended);
+    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(c.Loaded == "new"   ? NewRecord
+                                                        : c.Loaded == "old" ? OldRecord
+                                                                            : CurRecord));
+    EXPECT_EQ(Content(Dat()), c.Dat);
+    EXPECT_EQ(Content(Bak()), c.Bak);
+    EXPECT_EQ(Content(New()), "none");
+    // The heartbeat counts the mends, and a mended pair saves as any other
+    // (but for the read-only HOURS.BAK, which no save erases).
+    EXPECT_EQ(PairUnderTest.Run.Mends, c.Mended == PairMend::None ? 0u : 1u);
+    if (IsReadOnly(Bak())) continue;
+    ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
+    EXPECT_EQ(Content(Dat()), "new");
+    EXPECT_EQ(Content(Bak()), c.Loaded);
+  }
+}
+
+TEST_F(HoursFileTest, WhereNoFileHoldsAWholeRecordTheLoadEndsAsBefore) {
+  struct Case {
+    const char* What;
+    std::function<void(const HoursFileTest&)> Make;
+    int Code;
+    std::string Transcript;
+  };
+  const Case cases[] = {
+      {"a short HOURS.DAT, no HOURS.BAK", [](const HoursFileTest& t) { WriteFileBytes(t.Dat(), Bytes(19, 1)); }, 100,
+       StopLine(100, 0x0010)},
+      {"a short HOURS.DAT, a short HOURS.BAK",
+       [](const HoursFileTest& t) {
+         WriteFileBytes(t.Dat(), Bytes(5, 1));
+         WriteFileBytes(t.Bak(), Bytes(5, 1));
+       },
+       100, StopLine(100, 0x0010)},
+      {"only a short HOURS.BAK", [](const HoursFileTest& t) { WriteFileBytes(t.Bak(), Bytes(12, 1)); }, 2,
+       LongInvalidPath},
+      {"only an unfinished HOURS.NEW", [](const HoursFileTest& t) { WriteFileBytes(t.New(), Bytes(12, 1)); }, 2,
+       LongInvalidPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Renew();
+    c.Make(*this);
+    EXPECT_EQ(Run(Load, Folder.DataPath()), c.Code);
+    EXPECT_EQ(Script.Transcript, c.Transcript);
+  }
+}
+
+// --- the heartbeat beside the pair ---
+
+TEST_F(HoursFileTest, CreateStartsAHeartbeatOfThisBootAndTheSaveKeepsWhatItIsGiven) {
+  ASSERT_EQ(Run(Create, Folder.DataPath()), 0);
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  const RunState fresh = PairUnderTest.Run;
+  ASSERT_TRUE(fresh.Valid);
+  EXPECT_TRUE(IsThisBoot(fresh.Boot, Script.Boot));
+  EXPECT_TRUE(RunNamesSession(fresh, NewRecord));
+  EXPECT_EQ(fresh.UnrecordedSwitchOffs, 0u);
+  EXPECT_EQ(fresh.Mends, 0u);
+  EXPECT_EQ(fs::file_size(RunFile()), static_cast<uintmax_t>(RunSlotSize));  // the first slot only
+
+  RecordUnderTest = CurRecord;
+  PathUnderTest = Text(Folder.DataPath());
+  ASSERT_EQ(RunScripted([] {
+              RunState run = PairUnderTest.Run;
+              run.UnrecordedSwitchOffs = 3;
+              Tell(SaveWithBackup(PairUnderTest, RecordUnderTest, TestMoment(), &run));
+            }),
+            0);
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_EQ(PairUnderTest.Run.UnrecordedSwitchOffs, 3u);
+  EXPECT_EQ(PairUnderTest.Run.Sequence, fresh.Sequence + 1);
+  EXPECT_EQ(fs::file_size(RunFile()), static_cast<uintmax_t>(RunFileSize));
+  // A save that is given nothing leaves it as it was.
+  ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_EQ(PairUnderTest.Run.Sequence, fresh.Sequence + 1);
 }
 
 // --- names ---
@@ -231,10 +510,13 @@ TEST_F(HoursFileTest, EmptyPathUsesTheCurrentDirectory) {
   EXPECT_EQ(Content(Dat()), "cur");
   EXPECT_EQ(Content(Bak()), "new");
   fs::remove(Bak());
-  EXPECT_EQ(Run(Save, ""), 2);  // the missing backup, looked for in the current directory too
-  EXPECT_EQ(Run(Rewrite, ""), 0);
-  EXPECT_EQ(Content(Dat()), "new");
-  EXPECT_EQ(Content(Bak()), "none");
+  EXPECT_EQ(Run(Save, ""), 0);  // no backup to erase, looked for in the current directory too
+  EXPECT_EQ(Content(Bak()), "cur");
+  PairUnderTest = HoursPair{};
+  RecordUnderTest = OldRecord;
+  EXPECT_EQ(RunScripted(Rewrite), 0);
+  EXPECT_EQ(Content(Dat()), "old");
+  EXPECT_EQ(Content(Bak()), "cur");
 }
 
 }  // namespace

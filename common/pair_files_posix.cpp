@@ -11,37 +11,51 @@
 //     meant: it is taken only where its name is exactly the one given; a
 //     file that does not exist yet is created with the name as given, in
 //     the folder found;
+//   - the folders on the way are walked one at a time, each opened from the
+//     one before, and a link among them is followed only where nobody else
+//     could have put it there: in a folder that others may write to, only a
+//     link of the run's user, of root or of the folder's owner (the kernel's
+//     protected-symlinks rule, for every folder and every user); the link's
+//     target is walked the same way, up to 40 links;
+//   - a folder of another user inside a folder that others may write to
+//     could have been made there first, to catch the pair: it is refused, and
+//     so is a pair folder that anyone may write to without the sticky bit
+//     (anyone could swap its files);
 //   - a file without any write permission bit is read-only for everybody,
 //     root included: opening it for writing, creating over it and erasing it
-//     are refused (5); renaming it is allowed;
+//     are refused (5); renaming it, or putting HOURS.NEW in its place, is
+//     allowed;
 //   - a missing folder, or a file where a folder is expected, is "path not
 //     found" (3);
-//   - a rename never replaces an existing file (5): renameat2 with
-//     RENAME_NOREPLACE, and where the file system has no such rename a look
-//     first;
+//   - a rename to HOURS.BAK never replaces an existing file (5): renameat2
+//     with RENAME_NOREPLACE, and where the file system has no such rename a
+//     look first. HOURS.NEW takes the place of the run's own HOURS.DAT or
+//     HOURS.BAK in one rename, so that name is never missing;
 //   - a written file is synced before it is closed, and its folder after
-//     every create, rename and erase, since ONOFF OFF runs just before the
-//     power goes.
+//     every create, rename, link and erase, since ONOFF OFF runs just before
+//     the power goes.
 //
 // Names that are not plain files never hold a run up: the kind of what is
 // at a name is looked at before it is opened, and the open itself never
 // waits (O_NONBLOCK, then cleared), so a FIFO, a socket, a device or a
-// folder is refused (5) without a byte read or written. A symbolic link is
-// followed only when it cannot have been planted by somebody else: when it
-// belongs to the user of the run or to root, or to the owner of a folder
-// that nobody else may write to (the rule of the kernel's protected
-// symlinks, for any folder).
+// folder is refused (5) without a byte read or written. A symbolic link at
+// a name of the pair is followed only when it cannot have been planted by
+// somebody else: when it belongs to the user of the run or to root, or to
+// the owner of a folder that nobody else may write to.
 //
 // The lock of the pair is flock() on a lock file of its own beside it,
 // HOURS.LCK (the leaf of HOURS.DAT with LCK), empty, made by the first run
 // that locks and only ever opened for reading and writing. Only who may open
 // it can take the lock, and it is used only where nobody else can: a
 // regular file of the run's user, of root or of the owner of a folder
-// nobody else may write to, with no permission for its group or others. Any
-// other lock file (another user's, planted in a folder others may write to,
-// or one opened up with chmod) is passed over, and the run goes on
-// unlocked, as on a file system without locks: a user who may not write
-// the pair can never hold its runs up.
+// nobody else may write to, with no permission for its group or others.
+// Root makes it for the folder's owner, so that the owner's own runs can
+// take it too. Where it cannot be used (another user's, planted in a folder
+// others may write to, opened up with chmod, or a folder where none can be
+// made), the lock is a file of the run's user's own runtime folder, named
+// after the folder's device and inode: a user who may not write the pair can
+// never hold its runs up, and two runs of one user are serialised whatever
+// others planted.
 // No memory is allocated: names live in fixed buffers of PATH_MAX.
 
 #include "pair_files.h"
@@ -55,6 +69,7 @@
 
 #include <cerrno>
 #include <cstdio>  // renameat, renameat2
+#include <cstdlib>
 #include <cstring>
 
 #include "pair_files_posix.h"
@@ -101,11 +116,16 @@ namespace {
 struct PosixPair {
   int Dir = -1;
   int File = -1;
-  int Lock = -1;  // the lock file, open and locked while the lock is held
+  int Lock = -1;     // the lock file, open and locked while the lock is held
+  int OwnLock = -1;  // the run's user's own lock of the folder, where the folder's cannot be used
+  bool ReadOnlyDisk = false;
   struct stat DirStat {};
   char DatName[NAME_MAX + 1] = {};  // the leaf names as given (after the last separator)
   char BakName[NAME_MAX + 1] = {};
+  char NewName[NAME_MAX + 1] = {};
+  char RunName[NAME_MAX + 1] = {};
   char LockName[NAME_MAX + 1] = {};
+  FolderRefusal Refusal;
 };
 
 PosixPair Pair;
@@ -120,15 +140,29 @@ bool SameIgnoringCase(const char* a, const char* b) {
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
-const char* LeafName(PairName name) { return name == PairName::Dat ? Pair.DatName : Pair.BakName; }
+const char* LeafName(PairName name) {
+  switch (name) {
+    case PairName::Dat:
+      return Pair.DatName;
+    case PairName::Bak:
+      return Pair.BakName;
+    case PairName::New:
+      return Pair.NewName;
+    case PairName::Run:
+      break;
+  }
+  return Pair.RunName;
+}
 
 bool OthersMayWrite(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+bool OwnedByRunOrRoot(const struct stat& entry) { return entry.st_uid == geteuid() || entry.st_uid == 0; }
 
 // Could another user have put this entry into the folder, to be taken for
 // the one meant? In a folder that others may write to, everything that is
 // neither the run's user's nor root's.
 bool MayBePlanted(const struct stat& entry, const struct stat& folder) {
-  return OthersMayWrite(folder) && entry.st_uid != geteuid() && entry.st_uid != 0;
+  return OthersMayWrite(folder) && !OwnedByRunOrRoot(entry);
 }
 
 // Finds the entry of dirFd (whose folder is dirStat) that is called name,
@@ -189,23 +223,137 @@ int FindEntry(int dirFd, const struct stat& dirStat, const char* name, char* fou
   return 0;
 }
 
-// The folders on the way need only be passed (O_PATH); the pair's own
-// folder is read, written and synced.
-int OpenDirectory(const char* path, bool passedOnly) {
-  int fd;
-  do fd = open(*path ? path : ".", (passedOnly ? O_PATH : O_RDONLY) | O_DIRECTORY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // A folder that cannot be reached is "path not found", whatever is missing.
 int DirectoryErrorNumber(int errnoValue) {
   return errnoValue == ENOENT ? PathNotFound : StopNumberForErrno(errnoValue);
 }
 
-// Forms the two leaf names from DataPath, walks its folders component by
+// --- the walk to the pair's folder ---
+
+// The components still to walk, the next on top: those of DataPath's folder
+// part, and in front of them the target of each link followed. givenEnd is
+// where in DataPath the component (or the one whose link it came from)
+// ends, for a refusal to name the folder as DataPath spells it.
+struct Component {
+  const char* Chars;
+  int Length;
+  int GivenEnd;
+};
+constexpr int MaxLinks = 40;  // as the kernel follows, before ELOOP
+constexpr int MaxComponents = 4096;
+
+struct FolderWalk {
+  Component Stack[MaxComponents];
+  int Depth = 0;
+  char Targets[MaxLinks][PATH_MAX];
+  int Links = 0;
+  int Fd = -1;  // the folder reached so far, for passing (O_PATH)
+  struct stat Stat {};
+};
+
+FolderWalk Walk;
+
+// Pushes the components of text (ended at length), last first, so the first
+// is on top. backslash: "\" separates too, as in DataPath.
+bool PushComponents(const char* text, int length, bool backslash, int givenEnd, bool givenPositions) {
+  int end = length;
+  while (end > 0) {
+    int start = end;
+    while (start > 0 && !(text[start - 1] == '/' || (backslash && text[start - 1] == '\\'))) --start;
+    if (start < end) {
+      if (Walk.Depth == MaxComponents) return false;
+      Walk.Stack[Walk.Depth++] = {text + start, end - start, givenPositions ? end : givenEnd};
+    }
+    end = start - 1;
+  }
+  return true;
+}
+
+void Refuse(FolderRefusalReason reason, const Text& DataPath, int givenEnd) {
+  Pair.Refusal.Reason = reason;
+  Pair.Refusal.Folder = Text(DataPath.View().substr(0, static_cast<size_t>(givenEnd)));
+  // The folder is named with its separator, as a DataPath is given.
+  if (givenEnd < DataPath.Length && IsSeparator(DataPath.Chars[givenEnd]))
+    Pair.Refusal.Folder.Append(DataPath.Chars[givenEnd]);
+}
+
+int StartWalkAt(const char* folder) {
+  if (Walk.Fd >= 0) close(Walk.Fd);
+  do Walk.Fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  while (Walk.Fd < 0 && errno == EINTR);
+  if (Walk.Fd < 0) return DirectoryErrorNumber(errno);
+  if (fstat(Walk.Fd, &Walk.Stat) != 0) return StopNumberForErrno(errno);
+  return 0;
+}
+
+// May a link in the folder walked be followed? In a folder that others may
+// write to, anybody could have put it there: only the run's user's, root's
+// and the folder owner's are.
+bool PathLinkMayBeFollowed(const struct stat& link) {
+  if (!OthersMayWrite(Walk.Stat)) return true;
+  return OwnedByRunOrRoot(link) || link.st_uid == Walk.Stat.st_uid;
+}
+
+// One step of the walk: the component's entry in the folder walked, a
+// folder (entered) or a link (its target pushed). Gives 0, FolderRefused,
+// or the error number.
+int WalkOneComponent(const Component& component, const Text& DataPath) {
+  char name[NAME_MAX + 1];
+  if (component.Length > NAME_MAX) return StopNumberForErrno(ENAMETOOLONG);
+  std::memcpy(name, component.Chars, component.Length);
+  name[component.Length] = 0;
+  if (std::strcmp(name, ".") == 0) return 0;
+  char found[NAME_MAX + 1];
+  if (std::strcmp(name, "..") == 0) {
+    std::strcpy(found, name);
+  } else {
+    int result = FindEntry(Walk.Fd, Walk.Stat, name, found);
+    if (result == FileNotFound) return PathNotFound;
+    if (result != 0) return result;
+  }
+  struct stat entry;
+  if (fstatat(Walk.Fd, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return DirectoryErrorNumber(errno);
+  if (S_ISLNK(entry.st_mode)) {
+    if (!PathLinkMayBeFollowed(entry)) {
+      Refuse(FolderRefusalReason::OthersLink, DataPath, component.GivenEnd);
+      return FolderRefused;
+    }
+    if (Walk.Links == MaxLinks) return PathNotFound;
+    char* target = Walk.Targets[Walk.Links++];
+    ssize_t size = readlinkat(Walk.Fd, found, target, PATH_MAX - 1);
+    if (size < 0) return DirectoryErrorNumber(errno);
+    target[size] = 0;
+    if (size == 0) return PathNotFound;
+    if (!PushComponents(target, static_cast<int>(size), false, component.GivenEnd, false)) return PathNotFound;
+    if (target[0] == '/') return StartWalkAt("/");
+    return 0;
+  }
+  if (!S_ISDIR(entry.st_mode)) return PathNotFound;
+  // A folder of another user where others may write could have been made
+  // there to catch the pair.
+  if (std::strcmp(found, "..") != 0 && MayBePlanted(entry, Walk.Stat)) {
+    Refuse(FolderRefusalReason::OthersFolder, DataPath, component.GivenEnd);
+    return FolderRefused;
+  }
+  int fd;
+  do fd = openat(Walk.Fd, found, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DirectoryErrorNumber(errno);
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISDIR(opened.st_mode) ||
+      (std::strcmp(found, "..") != 0 && (opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino))) {
+    close(fd);
+    return PathNotFound;  // swapped between the look and the opening
+  }
+  close(Walk.Fd);
+  Walk.Fd = fd;
+  Walk.Stat = opened;
+  return 0;
+}
+
+// Forms the leaf names from DataPath, walks its folders component by
 // component and opens the last one. Gives 0 and the folder's descriptor in
-// dirFd, or the error number.
+// dirFd, FolderRefused, or the error number.
 int FindFolder(const Text& DataPath, int& dirFd) {
   dirFd = -1;
   // A DataPath cut to 255 bytes would name another folder, or another file.
@@ -220,54 +368,37 @@ int FindFolder(const Text& DataPath, int& dirFd) {
   for (int i = 0; i < DataPath.Length; ++i)
     if (IsSeparator(full[i])) leafStart = i + 1;
   const char* leaf = full + leafStart;
-  if (std::strlen(leaf) > NAME_MAX) return StopNumberForErrno(ENAMETOOLONG);
-  std::strcpy(Pair.DatName, leaf);
-  std::strcpy(Pair.BakName, leaf);
-  std::memcpy(Pair.BakName + std::strlen(leaf) - 3, "BAK", 3);
-  std::strcpy(Pair.LockName, leaf);
-  std::memcpy(Pair.LockName + std::strlen(leaf) - 3, "LCK", 3);
+  size_t leafLength = std::strlen(leaf);
+  if (leafLength > NAME_MAX) return StopNumberForErrno(ENAMETOOLONG);
+  // HOURS.BAK, HOURS.NEW, HOURS.RUN, HOURS.LCK: the leaf with another ending.
+  char* names[] = {Pair.DatName, Pair.BakName, Pair.NewName, Pair.RunName, Pair.LockName};
+  const char* endings[] = {"DAT", "BAK", "NEW", "RUN", "LCK"};
+  for (int i = 0; i < 5; ++i) {
+    std::strcpy(names[i], leaf);
+    std::memcpy(names[i] + leafLength - 3, endings[i], 3);
+  }
 
-  // The folder, resolved one component at a time. Resolved names have the
-  // length of the names given, so the walk never outgrows the buffer.
-  char resolved[PATH_MAX];
-  int length = 0;
-  int i = 0;
-  if (leafStart > 0 && IsSeparator(full[0])) {
-    resolved[length++] = '/';
-    i = 1;
+  Walk.Depth = 0;
+  Walk.Links = 0;
+  if (!PushComponents(full, leafStart, true, 0, true)) return PathNotFound;
+  int result = StartWalkAt(leafStart > 0 && IsSeparator(full[0]) ? "/" : ".");
+  while (result == 0 && Walk.Depth > 0) result = WalkOneComponent(Walk.Stack[--Walk.Depth], DataPath);
+  if (result == 0) {
+    do dirFd = openat(Walk.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (dirFd < 0 && errno == EINTR);
+    if (dirFd < 0) result = DirectoryErrorNumber(errno);
   }
-  resolved[length] = 0;
-  while (i < leafStart) {
-    int start = i;
-    while (!IsSeparator(full[i])) ++i;
-    int size = i - start;
-    ++i;
-    if (size == 0) continue;  // "a//b" is "a/b"
-    char component[NAME_MAX + 1];
-    if (size > NAME_MAX) return StopNumberForErrno(ENAMETOOLONG);
-    std::memcpy(component, full + start, size);
-    component[size] = 0;
-    char found[NAME_MAX + 1];
-    if (std::strcmp(component, ".") == 0 || std::strcmp(component, "..") == 0) {
-      std::strcpy(found, component);
-    } else {
-      int fd = OpenDirectory(resolved, true);
-      if (fd < 0) return DirectoryErrorNumber(errno);
-      struct stat folder;
-      int result = fstat(fd, &folder) == 0 ? FindEntry(fd, folder, component, found) : StopNumberForErrno(errno);
-      close(fd);
-      if (result == FileNotFound) return PathNotFound;
-      if (result != 0) return result;
-    }
-    int foundSize = static_cast<int>(std::strlen(found));
-    if (length + foundSize + 2 > PATH_MAX) return StopNumberForErrno(ENAMETOOLONG);
-    std::memcpy(resolved + length, found, foundSize);
-    length += foundSize;
-    resolved[length++] = '/';
-    resolved[length] = 0;
+  close(Walk.Fd);
+  Walk.Fd = -1;
+  if (result != 0) return result;
+  // The pair's own folder: one that anyone may write to without the sticky
+  // bit lets anyone replace the pair's files.
+  struct stat folder;
+  if (fstat(dirFd, &folder) != 0) return StopNumberForErrno(errno);
+  if ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX)) {
+    Refuse(FolderRefusalReason::OthersMayWrite, DataPath, leafStart > 0 ? leafStart - 1 : 0);
+    return FolderRefused;
   }
-  dirFd = OpenDirectory(resolved, false);
-  if (dirFd < 0) return DirectoryErrorNumber(errno);
   return 0;
 }
 
@@ -280,17 +411,22 @@ int SyncDirectory() {
 // May a link at a name of the pair be followed, or could another user have
 // planted it there?
 bool OwnedSafely(const struct stat& entry) {
-  if (entry.st_uid == geteuid() || entry.st_uid == 0) return true;
+  if (OwnedByRunOrRoot(entry)) return true;
   return entry.st_uid == Pair.DirStat.st_uid && !OthersMayWrite(Pair.DirStat);
 }
 
 bool LinkMayBeFollowed(const struct stat& link) { return OwnedSafely(link); }
+
+// Another user's entry at a name of the pair, in a folder others may write
+// to: never read, written, erased or followed.
+bool OthersEntry(const struct stat& entry) { return MayBePlanted(entry, Pair.DirStat); }
 
 // Looks at what stands at the found name: a regular file, or a link that
 // may be followed to one. Gives 0 with the entry (not followed) in entry and
 // the file in file, FileNotFound, or the error number.
 int LookAt(const char* found, struct stat& entry, struct stat& file) {
   if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return StopNumberForErrno(errno);
+  if (OthersEntry(entry)) return AccessDenied;
   if (S_ISLNK(entry.st_mode)) {
     if (!LinkMayBeFollowed(entry)) return AccessDenied;
     if (fstatat(Pair.Dir, found, &file, 0) != 0) return StopNumberForErrno(errno);
@@ -300,7 +436,7 @@ int LookAt(const char* found, struct stat& entry, struct stat& file) {
   return S_ISREG(file.st_mode) ? 0 : AccessDenied;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameStatFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Opens the regular file looked at, without waiting and without following
 // anything but the link looked at, and makes sure it is still that file.
@@ -313,11 +449,11 @@ int OpenLookedAt(const char* found, const struct stat& entry, const struct stat&
   Pair.File = fd;
   struct stat opened, again;
   if (fstat(fd, &opened) != 0) return StopNumberForErrno(errno);
-  if (!S_ISREG(opened.st_mode) || !SameFile(opened, file)) return AccessDenied;
+  if (!S_ISREG(opened.st_mode) || !SameStatFile(opened, file)) return AccessDenied;
   // A link swapped for another between the look and the open is refused too.
   if (link) {
     if (fstatat(Pair.Dir, found, &again, AT_SYMLINK_NOFOLLOW) != 0) return StopNumberForErrno(errno);
-    if (!SameFile(again, entry)) return AccessDenied;
+    if (!SameStatFile(again, entry)) return AccessDenied;
   }
   // From now on reads and writes wait as they do on any file.
   if (fcntl(fd, F_SETFL, 0) != 0) return StopNumberForErrno(errno);
@@ -345,15 +481,17 @@ int OpenFound(PairName name, int flags) {
 // or a link that may be followed (the link is what goes).
 int LookAtEntry(const char* found, struct stat& entry) {
   if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) return StopNumberForErrno(errno);
+  if (OthersEntry(entry)) return AccessDenied;
   if (S_ISLNK(entry.st_mode)) return LinkMayBeFollowed(entry) ? 0 : AccessDenied;
   if (!S_ISREG(entry.st_mode)) return AccessDenied;
   return 0;
 }
 
-int WriteAll(int fd, const uint8_t* bytes, size_t size) {
+int WriteAll(int fd, const uint8_t* bytes, size_t size, off_t offset) {
   size_t done = 0;
   while (done < size) {
-    ssize_t n = write(fd, bytes + done, size - done);
+    ssize_t n = offset < 0 ? write(fd, bytes + done, size - done)
+                           : pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return StopNumberForErrno(errno);
@@ -364,18 +502,33 @@ int WriteAll(int fd, const uint8_t* bytes, size_t size) {
   return 0;
 }
 
+int ReadAll(int fd, uint8_t* bytes, int size, off_t offset, int& count) {
+  count = 0;
+  while (count < size) {
+    ssize_t n = offset < 0 ? read(fd, bytes + count, static_cast<size_t>(size - count))
+                           : pread(fd, bytes + count, static_cast<size_t>(size - count), offset + count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return StopNumberForErrno(errno);
+    }
+    if (n == 0) return ShortRead;
+    count += static_cast<int>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int OpenPairFolder(const Text& DataPath) {
   ClosePair();
+  Pair.ReadOnlyDisk = false;
   int result = FindFolder(DataPath, Pair.Dir);
-  if (result != 0) return result;
-  if (fstat(Pair.Dir, &Pair.DirStat) != 0) {
-    result = StopNumberForErrno(errno);
-    ClosePair();
-  }
+  if (result == 0 && fstat(Pair.Dir, &Pair.DirStat) != 0) result = StopNumberForErrno(errno);
+  if (result != 0) ClosePair();
   return result;
 }
+
+const FolderRefusal& PairFolderRefusal() { return Pair.Refusal; }
 
 void ClosePair() {
   if (Pair.File >= 0) close(Pair.File);
@@ -383,26 +536,56 @@ void ClosePair() {
   Pair.File = Pair.Dir = -1;
 }
 
-int LookForFile(PairName name) {
+int LookAtFile(PairName name, FileFacts& facts) {
+  facts = FileFacts{};
   char found[NAME_MAX + 1];
-  return FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
+  int result = FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
+  if (result == FileNotFound) return 0;
+  if (result != 0) return result;
+  struct stat entry;
+  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return 0;
+    return StopNumberForErrno(errno);
+  }
+  facts.Exists = true;
+  if (OthersEntry(entry)) {
+    facts.Others = true;
+    return 0;
+  }
+  struct stat file = entry;
+  if (S_ISLNK(entry.st_mode)) {
+    // A link that may not be followed, or leads nowhere, is no file of the pair.
+    if (!LinkMayBeFollowed(entry) || fstatat(Pair.Dir, found, &file, 0) != 0) return 0;
+  }
+  if (!S_ISREG(file.st_mode)) return 0;
+  facts.Plain = true;
+  facts.ReadOnly = IsReadOnly(file);
+  facts.Size = file.st_size;
+  facts.Identity[0] = file.st_dev;
+  facts.Identity[1] = file.st_ino;
+  return 0;
 }
 
-int OpenExistingFile(PairName name) { return OpenFound(name, O_RDWR); }
+bool SameFile(const FileFacts& a, const FileFacts& b) {
+  return a.Plain && b.Plain && a.Identity[0] == b.Identity[0] && a.Identity[1] == b.Identity[1];
+}
+
+// A file system that may not be written is read for a run that only reads:
+// the first write of a save then stops with 150.
+int OpenExistingFile(PairName name) {
+  int result = OpenFound(name, O_RDWR);
+  if (result == WriteProtected) {
+    if (Pair.File >= 0) close(Pair.File);  // the file alone: the folder stays open
+    Pair.File = -1;
+    result = OpenFound(name, O_RDONLY);
+    if (result == 0) Pair.ReadOnlyDisk = true;
+  }
+  return result;
+}
 
 int OpenFileForReading(PairName name) { return OpenFound(name, O_RDONLY); }
 
-int CreateOrEmptyFile(PairName name) {
-  char found[NAME_MAX + 1];
-  int result = FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
-  if (result == FileNotFound) return CreateNewFile(name);
-  if (result != 0) return result;
-  result = OpenEntry(found, O_WRONLY);
-  if (result != 0) return result;
-  // Emptied only once it is known to be the file looked at.
-  if (ftruncate(Pair.File, 0) != 0) return StopNumberForErrno(errno);
-  return 0;
-}
+bool PairOnReadOnlyDisk() { return Pair.ReadOnlyDisk; }
 
 // The name as given, exclusively: an entry of that very name refuses. A
 // name that differs only in case (which no disk of the programs' origin
@@ -447,26 +630,75 @@ int RenameDatToBak() {
   return SyncDirectory();
 }
 
-int ReadRecordBytes(HoursRecordBytes& bytes, int& count) {
-  count = 0;
-  while (count < HoursRecordSize) {
-    ssize_t n = read(Pair.File, bytes.data() + count, HoursRecordSize - count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return StopNumberForErrno(errno);
-    }
-    if (n == 0) return ShortRead;
-    count += static_cast<int>(n);
+// HOURS.BAK as a second name of the file of HOURS.DAT: the file itself, never
+// what a link at HOURS.DAT points to (that is linked, as a rename would move
+// the link). A name taken meanwhile refuses.
+int LinkDatToBak() {
+  char found[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, Pair.DirStat, Pair.DatName, found);
+  if (result != 0) return result;
+  struct stat entry;
+  result = LookAtEntry(found, entry);
+  if (result != 0) return result;
+  char existing[NAME_MAX + 1];
+  result = FindEntry(Pair.Dir, Pair.DirStat, Pair.BakName, existing);
+  if (result == 0) return AccessDenied;
+  if (result != FileNotFound) return result;
+  if (linkat(Pair.Dir, found, Pair.Dir, Pair.BakName, 0) != 0) {
+    // File systems without links (FAT, some network ones) and a file with
+    // all the links it may have: the rename does it instead.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS || errno == ENOSPC ||
+        errno == EDQUOT)
+      return NotSupported;
+    return StopNumberForErrno(errno);
   }
-  return 0;
+  return SyncDirectory();
 }
 
-int WriteRecordBytes(const HoursRecordBytes& bytes) { return WriteAll(Pair.File, bytes.data(), bytes.size()); }
+int MoveNewTo(PairName target) {
+  char source[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, Pair.DirStat, Pair.NewName, source);
+  if (result != 0) return result;
+  struct stat entry;
+  result = LookAtEntry(source, entry);
+  if (result != 0) return result;
+  if (S_ISLNK(entry.st_mode)) return AccessDenied;  // HOURS.NEW is made by a save, never a link
+  // The run's own file at the target is replaced in the same step; another
+  // user's, or what is no file, never.
+  char existing[NAME_MAX + 1];
+  const char* to = LeafName(target);
+  result = FindEntry(Pair.Dir, Pair.DirStat, to, existing);
+  if (result == 0) {
+    struct stat there;
+    result = LookAtEntry(existing, there);
+    if (result != 0) return result;
+    to = existing;
+  } else if (result != FileNotFound) {
+    return result;
+  }
+  if (renameat(Pair.Dir, source, Pair.Dir, to) != 0) return StopNumberForErrno(errno);
+  return SyncDirectory();
+}
+
+int ReadRecordBytes(HoursRecordBytes& bytes, int& count) {
+  return ReadAll(Pair.File, bytes.data(), HoursRecordSize, -1, count);
+}
+
+int WriteRecordBytes(const HoursRecordBytes& bytes) { return WriteAll(Pair.File, bytes.data(), bytes.size(), -1); }
+
+int ReadBytesAt(int64_t offset, uint8_t* bytes, int size, int& count) {
+  return ReadAll(Pair.File, bytes, size, static_cast<off_t>(offset), count);
+}
+
+int WriteBytesAt(int64_t offset, const uint8_t* bytes, int size) {
+  return WriteAll(Pair.File, bytes, static_cast<size_t>(size), static_cast<off_t>(offset));
+}
 
 // A written file is synced first, and its folder after, since the file was
 // created or emptied in this operation.
 int CloseFile(bool written) {
   int fd = Pair.File;
+  if (fd < 0) return 0;  // nothing open: a failed open left nothing behind
   Pair.File = -1;
   int number = 0;
   if (written && fsync(fd) != 0 && errno != EINVAL) number = StopNumberForErrno(errno);
@@ -475,22 +707,38 @@ int CloseFile(bool written) {
   return number;
 }
 
-int TryLockPair() {
-  if (Pair.Dir < 0) return PathNotFound;
-  if (Pair.Lock >= 0) return 0;
-  // Made, when it is not there, for its owner alone; never through a link.
-  int fd;
-  do fd = openat(Pair.Dir, Pair.LockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? AccessDenied : StopNumberForErrno(errno);
+namespace {
+
+// A lock file that only its owner may open, of an owner the run may trust:
+// 0 with it held, PairBusy, or the reason it cannot serve.
+int TakeLockFile(int fd, bool trusted) {
   struct stat st;
-  int number = 0;
-  if (fstat(fd, &st) != 0)
-    number = StopNumberForErrno(errno);
-  else if (!S_ISREG(st.st_mode) || !OwnedSafely(st) || (st.st_mode & 077) != 0)
-    number = AccessDenied;  // a lock that others could take too: none
-  else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    number = errno == EWOULDBLOCK ? PairBusy : StopNumberForErrno(errno);
+  if (fstat(fd, &st) != 0) return StopNumberForErrno(errno);
+  if (!S_ISREG(st.st_mode) || !trusted || (st.st_mode & 077) != 0) return AccessDenied;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? PairBusy : StopNumberForErrno(errno);
+  return 0;
+}
+
+int OpenLockFile(int dirFd, const char* name) {
+  int fd;
+  do fd = openat(dirFd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? -AccessDenied : -StopNumberForErrno(errno);
+  return fd;
+}
+
+// The folder's own lock, HOURS.LCK. Root makes it for the owner of a folder
+// nobody else may write to, and gives back one it made there before: a lock
+// file that the pair's owner cannot open would leave the owner's runs
+// unlocked for ever.
+int TakeFolderLock() {
+  int fd = OpenLockFile(Pair.Dir, Pair.LockName);
+  if (fd < 0) return -fd;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && geteuid() == 0 && st.st_uid == 0 && Pair.DirStat.st_uid != 0 &&
+      !OthersMayWrite(Pair.DirStat) && S_ISREG(st.st_mode))
+    if (fchown(fd, Pair.DirStat.st_uid, static_cast<gid_t>(-1)) == 0) st.st_uid = Pair.DirStat.st_uid;
+  int number = fstat(fd, &st) != 0 ? StopNumberForErrno(errno) : TakeLockFile(fd, OwnedSafely(st));
   if (number != 0) {
     close(fd);
     return number;
@@ -499,11 +747,68 @@ int TryLockPair() {
   return 0;
 }
 
-bool PairLocked() { return Pair.Lock >= 0; }
+// A folder of the run's user alone: theirs, and nobody else may write to it
+// or through a link at its name.
+bool OwnFolder(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The run's user's own lock of the folder: in the user's runtime folder
+// (XDG_RUNTIME_DIR, else /run/user/UID; /run for root), named after the
+// folder's device and inode, so every name of the folder gives the same lock.
+int TakeOwnLock() {
+  char folder[PATH_MAX];
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && std::strlen(runtime) < PATH_MAX - 64 && OwnFolder(runtime)) {
+    std::strcpy(folder, runtime);
+  } else {
+    std::snprintf(folder, sizeof folder, "/run/user/%u", static_cast<unsigned>(geteuid()));
+    if (!OwnFolder(folder)) {
+      if (geteuid() != 0 || !OwnFolder("/run")) return AccessDenied;
+      std::strcpy(folder, "/run");
+    }
+  }
+  int dirFd;
+  do dirFd = open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  while (dirFd < 0 && errno == EINTR);
+  if (dirFd < 0) return StopNumberForErrno(errno);
+  char name[80];
+  std::snprintf(name, sizeof name, "hours-%llx-%llx.lck", static_cast<unsigned long long>(Pair.DirStat.st_dev),
+                static_cast<unsigned long long>(Pair.DirStat.st_ino));
+  int fd = OpenLockFile(dirFd, name);
+  close(dirFd);
+  if (fd < 0) return -fd;
+  struct stat st;
+  int number = fstat(fd, &st) != 0 ? StopNumberForErrno(errno) : TakeLockFile(fd, st.st_uid == geteuid());
+  if (number != 0) {
+    close(fd);
+    return number;
+  }
+  Pair.OwnLock = fd;
+  return 0;
+}
+
+}  // namespace
+
+int TryLockPair() {
+  if (Pair.Dir < 0) return PathNotFound;
+  if (Pair.Lock >= 0 || Pair.OwnLock >= 0) return 0;
+  int number = TakeFolderLock();
+  if (number == 0 || number == PairBusy) return number;
+  // The folder's lock cannot be had (read-only, another user's, one others
+  // could take): the user's own runs are serialised all the same.
+  return TakeOwnLock();
+}
+
+bool PairLocked() { return Pair.Lock >= 0 || Pair.OwnLock >= 0; }
 
 void UnlockPair() {
-  if (Pair.Lock < 0) return;
-  flock(Pair.Lock, LOCK_UN);
-  close(Pair.Lock);
-  Pair.Lock = -1;
+  for (int* fd : {&Pair.Lock, &Pair.OwnLock}) {
+    if (*fd < 0) continue;
+    flock(*fd, LOCK_UN);
+    close(*fd);
+    *fd = -1;
+  }
 }

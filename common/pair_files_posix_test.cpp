@@ -86,10 +86,10 @@ TEST(StopNumberForErrno, MapsEachErrnoByOneTable) {
     int Errno, Number;
   };
   const Case cases[] = {
-      {ENOENT, 2},   {ENOTDIR, 3},   {ENAMETOOLONG, 3}, {ELOOP, 3},    {EMFILE, 4},  {ENFILE, 4},
-      {EACCES, 5},   {EPERM, 5},     {EISDIR, 5},       {EEXIST, 5},   {ENOSPC, 101}, {EDQUOT, 101},
-      {EFBIG, 101},  {EROFS, 150},   {EIO, 152},        {ENXIO, 152},  {ENOMEDIUM, 152},
-      {EINVAL, 162}, {EXDEV, 162},   {EBADF, 162},      {ENOMEM, 162}, {0, 162},
+      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},      {ENFILE, 4},
+      {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},       {EEXIST, 5},  {ENOSPC, 101},    {EDQUOT, 101},
+      {EFBIG, 101}, {EROFS, 150}, {EIO, 152},        {ENXIO, 152}, {ENOMEDIUM, 152}, {EINVAL, 162},
+      {EXDEV, 162}, {EBADF, 162}, {ENOMEM, 162},     {0, 162},
   };
   for (const Case& c : cases) EXPECT_EQ(StopNumberForErrno(c.Errno), c.Number) << std::strerror(c.Errno);
 }
@@ -97,8 +97,8 @@ TEST(StopNumberForErrno, MapsEachErrnoByOneTable) {
 // --- the faults that only the POSIX calls meet, in the shared tables ---
 
 TEST_F(HoursFileTest, LoadThatCannotOpenForWantOfDescriptorsEndsWithTheInvalidPathText) {
-  Check(CannotLoad{"too many open files", [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); },
-                   "", {1, -1}});
+  Check(CannotLoad{
+      "too many open files", [](const TempFolder& f) { WriteRecordFile(f / "HOURS.DAT", CurRecord); }, "", {1, -1}});
 }
 
 TEST_F(HoursFileTest, CreateThatCannotCreateForWantOfDescriptorsEndsWithTheShortText) {
@@ -111,22 +111,96 @@ TEST_F(HoursFileTest, AFailingStepOfThePosixCallsStopsThere) {
     fs::create_symlink("/dev/full", f / name);
   };
   const FailingStep cases[] = {
-      {"save: no directory descriptor to be had", Save, [](const TempFolder&) {}, "", {0, -1}, 4, 0x0020, "cur",
-       "old"},
-      {"save: the backup name still taken in another case", Save,
-       [](const TempFolder& f) { WriteRecordFile(f / "hours.bak", OldRecord); }, "", {}, 5, 0x0021, "cur", "none"},
-      {"save: too many open files to create", Save, [](const TempFolder&) {}, "", {1, -1}, 4, 0x0022, "none", "cur"},
-      {"save: the disk fills during the write", Save, [](const TempFolder&) {}, "", {-1, 10}, 101, 0x0023, "10 bytes",
+      {"save: no directory descriptor to be had",
+       Save,
+       [](const TempFolder&) {},
+       {0, -1},
+       4,
+       0x0025,
+       "cur",
+       "old",
+       "none",
        "cur"},
-      {"rewrite: too many open files", Rewrite, [](const TempFolder&) {}, "", {1, -1}, 4, 0x0030, "cur", "old"},
-      {"rewrite: the disk fills during the write", Rewrite, [](const TempFolder&) {}, "", {-1, 10}, 101, 0x0031,
-       "10 bytes", "old"},
-      {"rewrite: a device where HOURS.DAT belongs: nothing is written through it", Rewrite,
-       [=](const TempFolder& f) { devFullAt(f, "HOURS.DAT"); }, "", {}, 5, 0x0030, "link", "old"},
-      {"create: the disk fills during the first write", Create, [](const TempFolder&) {}, "", {-1, 10}, 101, 0x0040,
-       "10 bytes", "old"},
-      {"create: a device where HOURS.BAK belongs: nothing is written through it", Create,
-       [=](const TempFolder& f) { devFullAt(f, "HOURS.BAK"); }, "", {}, 5, 0x0042, "new", "link"},
+      {"save: the backup name taken in another case since the load",
+       Save,
+       [](const TempFolder& f) { WriteRecordFile(f / "hours.bak", OldRecord); },
+       {},
+       5,
+       0x0021,
+       "cur",
+       "none",
+       "new",
+       "new"},
+      {"save: too many open files to create",
+       Save,
+       [](const TempFolder&) {},
+       {1, -1},
+       4,
+       0x0025,
+       "cur",
+       "old",
+       "none",
+       "cur"},
+      {"save: the disk fills during the write: nothing changed",
+       Save,
+       [](const TempFolder&) {},
+       {-1, 10},
+       101,
+       0x0023,
+       "cur",
+       "old",
+       "none",
+       "cur"},
+      {"rewrite: too many open files",
+       Rewrite,
+       [](const TempFolder&) {},
+       {1, -1},
+       4,
+       0x0033,
+       "cur",
+       "old",
+       "none",
+       "cur"},
+      {"rewrite: the disk fills during the write: nothing changed",
+       Rewrite,
+       [](const TempFolder&) {},
+       {-1, 10},
+       101,
+       0x0031,
+       "cur",
+       "old",
+       "none",
+       "cur"},
+      {"rewrite: a device where HOURS.DAT belongs: nothing is written through it",
+       Rewrite,
+       [=](const TempFolder& f) { devFullAt(f, "HOURS.DAT"); },
+       {},
+       5,
+       0x0033,
+       "link",
+       "old",
+       "none",
+       ""},
+      {"create: the disk fills during the first write: nothing changed",
+       Create,
+       [](const TempFolder&) {},
+       {-1, 10},
+       101,
+       0x0040,
+       "cur",
+       "old",
+       "none",
+       "cur"},
+      {"create: a device where HOURS.BAK belongs: nothing is written through it",
+       Create,
+       [=](const TempFolder& f) { devFullAt(f, "HOURS.BAK"); },
+       {},
+       5,
+       0x0042,
+       "new",
+       "link",
+       "none",
+       "new"},
   };
   for (const FailingStep& c : cases) Check(c);
 }
@@ -181,24 +255,25 @@ TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseDirectoriesAndFiles) {
   ASSERT_EQ(Run(Load, path), 0);
   EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
 
-  // The backup takes the name as given; the old lower-case names are gone,
-  // and the lock file stands beside the pair.
+  // The file found keeps its name and takes the new record, the backup is
+  // made with the name as given, the old one is gone, and the lock file
+  // stands beside the pair.
   ASSERT_EQ(Run(Save, path), 0);
   EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
-  EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
+  EXPECT_EQ(Content(dir / "hours.dat"), "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
   EXPECT_EQ(Content(dir / "HOURS.LCK"), "0 bytes");
 
-  // A rewrite empties the file that is there, in whatever case.
-  fs::rename(dir / "HOURS.DAT", dir / "Hours.dat");
+  // A rewrite replaces the file that is there, in whatever case.
+  fs::rename(dir / "hours.dat", dir / "Hours.dat");
   RecordUnderTest = OldRecord;
   PathUnderTest = Text(path);
-  ASSERT_EQ(RunScripted([] { RewriteHoursFile(PathUnderTest, OldRecord); }), 0);
+  ASSERT_EQ(RunScripted(Rewrite), 0);
   EXPECT_EQ(Content(dir / "Hours.dat"), "old");
   EXPECT_EQ(Content(dir / "HOURS.DAT"), "none");
 
   // A missing directory is still a missing path.
-  EXPECT_EQ(Run(Save, UpperCased(Folder.DataPath() + "x/other/")), 3);
+  EXPECT_EQ(Run(Load, UpperCased(Folder.DataPath() + "x/other/")), 2);
 }
 
 TEST_F(HoursFileTest, SaveWithACaseTwinOfHoursDatLoadsWhatItSaved) {
@@ -421,10 +496,12 @@ TEST_F(HoursFileTest, ACaseVariantOfAnotherUserInAFolderOthersMayWriteIsNeverTak
     ASSERT_EQ(Run(Load, Folder.DataPath() + given + "/"), 0);
     EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
   }
-  // Without it, the other's folder is used only by its very name.
+  // Without it, the other's folder is refused even by its very name: it
+  // could have been made there to catch the pair.
   fs::rename(Folder / "hours", Folder / "mine");
-  ASSERT_EQ(Run(Load, Folder.DataPath() + "HOURS/"), 0);
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(OldRecord));
+  EXPECT_EQ(Run(Load, Folder.DataPath() + "HOURS/"), 2);
+  EXPECT_EQ(PrintableTranscript(), "\r\n<7> The folder " + Folder.DataPath() +
+                                       "HOURS/ is refused for HOURS.DAT: it belongs to another user !!!<7>\r\n");
   EXPECT_EQ(Run(Load, Folder.DataPath() + "hours/"), 2);
   EXPECT_EQ(Script.Transcript, LongInvalidPath);
 }

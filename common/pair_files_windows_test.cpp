@@ -83,7 +83,6 @@ std::vector<std::wstring> Names(const fs::path& folder) {
   return names;
 }
 
-
 // A handle that another opener keeps on a file for the length of a test.
 struct HeldOpen {
   HANDLE File = INVALID_HANDLE_VALUE;
@@ -121,15 +120,33 @@ TEST(StopNumberForWindowsError, MapsEachErrorByOneTable) {
     int Number;
   };
   const Case cases[] = {
-      {ERROR_FILE_NOT_FOUND, 2},      {ERROR_PATH_NOT_FOUND, 3},      {ERROR_INVALID_NAME, 3},
-      {ERROR_INVALID_DRIVE, 3},       {ERROR_BAD_NETPATH, 3},         {ERROR_FILENAME_EXCED_RANGE, 3},
-      {ERROR_DIRECTORY, 3},           {ERROR_TOO_MANY_OPEN_FILES, 4}, {ERROR_ACCESS_DENIED, 5},
-      {ERROR_SHARING_VIOLATION, 5},   {ERROR_LOCK_VIOLATION, 5},      {ERROR_FILE_EXISTS, 5},
-      {ERROR_ALREADY_EXISTS, 5},      {ERROR_DISK_FULL, 101},         {ERROR_HANDLE_DISK_FULL, 101},
-      {1295 /* quota */, 101},        {ERROR_WRITE_PROTECT, 150},     {ERROR_NOT_READY, 152},
-      {ERROR_CRC, 152},               {ERROR_SECTOR_NOT_FOUND, 152},  {ERROR_GEN_FAILURE, 152},
-      {ERROR_IO_DEVICE, 152},         {ERROR_NO_MEDIA_IN_DRIVE, 152}, {ERROR_INVALID_PARAMETER, 162},
-      {ERROR_INVALID_HANDLE, 162},    {ERROR_NOT_ENOUGH_MEMORY, 162}, {ERROR_NOT_SUPPORTED, 162},
+      {ERROR_FILE_NOT_FOUND, 2},
+      {ERROR_PATH_NOT_FOUND, 3},
+      {ERROR_INVALID_NAME, 3},
+      {ERROR_INVALID_DRIVE, 3},
+      {ERROR_BAD_NETPATH, 3},
+      {ERROR_FILENAME_EXCED_RANGE, 3},
+      {ERROR_DIRECTORY, 3},
+      {ERROR_TOO_MANY_OPEN_FILES, 4},
+      {ERROR_ACCESS_DENIED, 5},
+      {ERROR_SHARING_VIOLATION, 5},
+      {ERROR_LOCK_VIOLATION, 5},
+      {ERROR_FILE_EXISTS, 5},
+      {ERROR_ALREADY_EXISTS, 5},
+      {ERROR_DISK_FULL, 101},
+      {ERROR_HANDLE_DISK_FULL, 101},
+      {1295 /* quota */, 101},
+      {ERROR_WRITE_PROTECT, 150},
+      {ERROR_NOT_READY, 152},
+      {ERROR_CRC, 152},
+      {ERROR_SECTOR_NOT_FOUND, 152},
+      {ERROR_GEN_FAILURE, 152},
+      {ERROR_IO_DEVICE, 152},
+      {ERROR_NO_MEDIA_IN_DRIVE, 152},
+      {ERROR_INVALID_PARAMETER, 162},
+      {ERROR_INVALID_HANDLE, 162},
+      {ERROR_NOT_ENOUGH_MEMORY, 162},
+      {ERROR_NOT_SUPPORTED, 162},
       {ERROR_SUCCESS, 162},
   };
   for (const Case& c : cases) EXPECT_EQ(StopNumberForWindowsError(c.Error), c.Number) << c.Error;
@@ -139,14 +156,21 @@ TEST(StopNumberForWindowsError, MapsEachErrorByOneTable) {
 
 TEST_F(PairFilesTest, TheDeviceNulIsNoHoursFile) {
   Check(CannotLoad{"a name of the device NUL (NUL.HOURS.DAT)", [](const TempFolder&) {}, "NUL.", {}});
-  Check(FailingStep{"rewrite: the device NUL: nothing is written through it", Rewrite, [](const TempFolder&) {},
-                    "NUL.", {}, 5, 0x0030, "cur", "old"});
+  Check(FailingStep{"rewrite: the device NUL: nothing is written through it",
+                    Rewrite,
+                    [](const TempFolder&) {},
+                    "NUL.",
+                    {},
+                    5,
+                    0x0030,
+                    "cur",
+                    "old"});
   Check(CannotCreate{"the device NUL", [](const TempFolder&) {}, "NUL.", {}, "none"});
 }
 
 TEST_F(PairFilesTest, APipeAtTheNameIsNeverOpened) {
-  HANDLE server = CreateNamedPipeW(L"\\\\.\\pipe\\HOURS.DAT", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 4,
-                                   64, 64, 0, nullptr);
+  HANDLE server = CreateNamedPipeW(L"\\\\.\\pipe\\HOURS.DAT", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 4, 64,
+                                   64, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Run(Load, "\\\\.\\pipe\\"), 2);
   EXPECT_EQ(Script.Transcript, LongInvalidPath);
@@ -227,7 +251,7 @@ TEST_F(PairFilesTest, NamesAreFoundWithoutRegardToCaseAndNewOnesTakeTheNameAsGiv
   fs::rename(dir / "HOURS.DAT", dir / "renamed");  // in two steps: wine keeps a name that differs only in case
   fs::rename(dir / "renamed", dir / "Hours.dat");
   PathUnderTest = Text(path);
-  ASSERT_EQ(RunScripted([] { RewriteHoursFile(PathUnderTest, OldRecord); }), 0);
+  ASSERT_EQ(RunScripted(Rewrite), 0);
   EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"Hours.dat"}));
   EXPECT_EQ(Content(dir / "Hours.dat"), "old");
   EXPECT_EQ(Run(Save, UpperCased(Folder.DataPath() + "x\\other\\")), 3);
@@ -245,11 +269,11 @@ TEST_F(PairFilesTest, EveryWindowsFormOfTheFolderFindsIt) {
       folder + "\\TOOLS\\START\\",
       withSlashes + "/TOOLS/START/",
       folder + "\\TOOLS\\..\\TOOLS\\.\\START\\",
-      "",                           // the current folder
-      "C:",                         // the current folder of drive C
+      "",    // the current folder
+      "C:",  // the current folder of drive C
       ".\\",
       "..\\START\\",
-      folder.substr(2) + "\\TOOLS\\START\\",  // "\..." from the root of the current drive
+      folder.substr(2) + "\\TOOLS\\START\\",    // "\..." from the root of the current drive
       "\\\\?\\" + folder + "\\TOOLS\\START\\",  // the long form as given
   };
   for (const std::string& path : paths) {
@@ -338,8 +362,8 @@ TEST_F(PairFilesTest, EveryNameOfTheFolderGivesTheSameLock) {
   std::wstring lock = LockNameOf(folder + "\\Pair\\");
   EXPECT_EQ(lock.substr(0, 18), L"Global\\hours-pair-");
   InDirectory inside(Folder.Path);
-  for (std::string other : {folder + "\\PAIR\\", folder + "/pair/", folder + "\\Pair\\..\\Pair\\", std::string("Pair\\"),
-                            std::string(".\\Pair\\")})
+  for (std::string other : {folder + "\\PAIR\\", folder + "/pair/", folder + "\\Pair\\..\\Pair\\",
+                            std::string("Pair\\"), std::string(".\\Pair\\")})
     EXPECT_EQ(LockNameOf(other), lock) << other;
   EXPECT_NE(LockNameOf(folder + "\\"), lock);
   wchar_t name[PairLockNameSize];

@@ -181,13 +181,20 @@ void RunFixData() {
   FixData.DataPath = ParamWord(1);
   CheckAccess();
   ShowHeader();
+  ClockValues clock;
+  ReadClock(clock);
+  RunMoment now{ClockUtcSeconds(clock), ReadBootIdentity()};
   // The rewrite saves only if HOURS.DAT still holds what was loaded here.
-  LoadHoursFile(FixData.DataPath, FixData.Record);
+  PairOutcome outcome = LoadHoursFile(FixData.DataPath, now, FixData.Pair, FixData.Record);
+  if (!outcome.Ok()) TellOutcome(outcome);
   ShowRecord();
+  // Row 8, between the record and the questions: what the load mended.
+  WriteText(MendLine(FixData.Pair.Mended));
   while (!FixData.Confirmed) {
     EditPass();
     ConfirmChanges();
   }
-  RewriteHoursFile(FixData.DataPath, FixData.Record);
+  outcome = RewriteHoursFile(FixData.Pair, FixData.Record, now);
+  if (!outcome.Ok()) TellOutcome(outcome);
   WriteLineEnd();
 }

@@ -24,7 +24,9 @@ void ConfirmCreation() {
     WriteLineEnd();
     if (answer.Is('Y')) break;
   }
-  CreateHoursFiles(NewData.DataPath, NewData.Record);
+  RunMoment now{ClockUtcSeconds(NewData.Clock), ReadBootIdentity()};
+  PairOutcome outcome = CreateHoursFiles(NewData.DataPath, NewData.Record, now);
+  if (!outcome.Ok()) TellOutcome(outcome);
 }
 
 void RunNewData() {

@@ -19,9 +19,7 @@ struct NewDataRun : ::testing::Test {
     SetScriptClock(1994, 3, 7, 17, 45, 3, 99);
   }
   // The fresh record of a run started on 3-7-1994 at 17:45:03.
-  Bytes FreshRecord() const {
-    return Bytes{0x01, 'a', 17, 0, 45, 0, 3, 0, 7, 0, 3, 0, 0xCA, 0x07, 0, 0, 0, 0, 0, 0};
-  }
+  Bytes FreshRecord() const { return Bytes{0x01, 'a', 17, 0, 45, 0, 3, 0, 7, 0, 3, 0, 0xCA, 0x07, 0, 0, 0, 0, 0, 0}; }
   std::string Question(const std::string& path) const {
     return "Do you want to create the file " + path + "HOURS.DAT ? (Y/N) ";
   }
@@ -61,8 +59,9 @@ TEST_F(NewDataRun, NoAsksForAnotherPathAsTyped) {
   QueueLine(typed);
   QueueKeys("Y");
   EXPECT_EQ(RunScripted(RunNewData, {"first/"}), 0);
-  EXPECT_EQ(Script.Transcript, "\r\n" + Question("first/") + "\r\n\r\nPlease enter a new path ( e.g. C:\\START\\ ) :\r\n" +
-                                   typed + "\r\nN\r\n" + Question(typed) + "Y\r\n");
+  EXPECT_EQ(Script.Transcript, "\r\n" + Question("first/") +
+                                   "\r\n\r\nPlease enter a new path ( e.g. C:\\START\\ ) :\r\n" + typed + "\r\nN\r\n" +
+                                   Question(typed) + "Y\r\n");
   EXPECT_EQ(ReadFileBytes(Folder / "other" / "HOURS.DAT"), FreshRecord());
   EXPECT_EQ(ReadFileBytes(Folder / "other" / "HOURS.BAK"), FreshRecord());
 }
@@ -82,7 +81,8 @@ TEST_F(NewDataRun, OtherKeysAreShownUpperCasedAndAskedAgain) {
   QueueKeys("Y");
   std::string path = Folder.DataPath();
   EXPECT_EQ(RunScripted(RunNewData, {path}), 0);
-  EXPECT_EQ(Script.Transcript, "\r\n" + Question(path) + "X\r\n" + Question(path) + "\r\r\n" + Question(path) + "Y\r\n");
+  EXPECT_EQ(Script.Transcript,
+            "\r\n" + Question(path) + "X\r\n" + Question(path) + "\r\r\n" + Question(path) + "Y\r\n");
   // Enter only returns the cursor, so the next question overwrites nothing but starts a row lower.
   EXPECT_EQ(ScreenRow(2).substr(0, 31), "Do you want to create the file ");
   EXPECT_EQ(ScreenRow(2).back(), 'X');
@@ -168,7 +168,7 @@ TEST_F(NewDataRun, ACharacterOfSeveralBytesIsOneKey) {
   int files = 0;
   for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path))
     files += entry.is_regular_file() && entry.path().filename() != "HOURS.LCK";
-  EXPECT_EQ(files, 2);  // the pair, beside the lock file where the lock is one
+  EXPECT_EQ(files, 3);  // the pair and its heartbeat, beside the lock file where the lock is one
 }
 
 TEST_F(NewDataRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {

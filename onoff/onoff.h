@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "hours_file.h"
 #include "hours_record.h"
 #include "real6.h"
 #include "text.h"
@@ -15,7 +16,9 @@ struct OnoffState {
   Text DataPath;      // the second word as given (its case is where a look-up begins); empty for the current folder
   ClockValues Clock;  // read once at the start; the clock check may replace it
   HoursRecord Record;
-  Real6 ShownHours;   // left by the report for the closing line
+  HoursPair Pair;        // the pair as loaded: what the save expects to find
+  BootIdentity Boot;     // this boot, read once at the start
+  Real6 ShownHours;      // left by the report for the closing line
   int32_t DayCount = 0;  // steps of the running ElapsedHours walk
   // Minutes by which the stamp's local time was ahead of UTC, taken from the
   // record as loaded at the first count.
@@ -26,8 +29,22 @@ struct OnoffState {
 extern OnoffState Onoff;
 
 // The main sequence: starts from a fresh state; every failure ends the
-// program from inside, the end of the sequence is exit code 0.
+// program from inside, the end of the sequence is exit code 0. A first word
+// "--seen" is the heartbeat instead (RunSeen).
 void RunOnoff();
+
+// onoff --seen [DataPath]: HOURS.RUN takes this moment as the last one the
+// computer was seen working, where the record is running since a switch-on
+// of this boot; otherwise nothing is written. For a timer: no bell, no
+// pause; a failure is one line and its code (2 for a path without a pair).
+void RunSeen();
+
+// Loads the record into the state (a failure ends the run), and says in one
+// line what the load mended.
+void LoadRecord();
+
+// The moment of the Clock as it now stands, and this boot.
+RunMoment Now();
 
 // --- elapsed working time (elapsed_hours.cpp) ---
 
@@ -46,9 +63,27 @@ Real6 ElapsedHoursConfirmed();
 
 // --- switch reports (switch_reports.cpp) ---
 
+// Each report that saves gives false where HOURS.DAT changed after the load
+// (another run recorded something): nothing was saved, and the run loads
+// again and decides anew.
 void ReportStillRunning();  // ON while running: the hours so far, nothing saved
-void ReportWasOff();        // ON while off: when it was turned off; saves
-void ReportSwitchOff();     // OFF while running: the hours worked, added; saves
+bool ReportWasOff();        // ON while off: when it was turned off; saves
+bool ReportSwitchOff();     // OFF while running: the hours worked, added; saves
+// ON while running since a switch-on of an earlier boot: that boot's
+// switch-off was never recorded (a power cut, a crash, a flat battery). It
+// is recorded at the last moment the computer was seen working, with the
+// hours up to then, and then this switch-on; two saves.
+bool ReportUnrecordedSwitchOff();
+// OFF while off, stamped in the seconds just gone: another OFF recorded this
+// very switch-off (a sleep and a shut-down at once). Nothing is saved.
+void ReportRecordedAlready();
+
+// The running record's switch-on belongs to an earlier boot: the heartbeat
+// names its session and another boot.
+bool SwitchOnOfAnEarlierBoot();
+// OFF finds a switch-off recorded at most RecordedAlreadySeconds ago.
+constexpr int64_t RecordedAlreadySeconds = 10;
+bool SwitchOffJustRecorded();
 
 // The sentence of hours and minutes ("That's actually 9 hours and 30
 // minutes !") and an empty line. Minutes run to 60; counts are 32-bit, so a
@@ -76,5 +111,4 @@ bool ClockBehindStamp();
 // line HH.MM.SS,hh, both with the numbers of ParseInteger. True and the values
 // for a valid line; false, and the outputs untouched, otherwise.
 bool ParseDateLine(std::string_view line, uint16_t& month, uint16_t& day, uint16_t& year);
-bool ParseTimeLine(std::string_view line, uint16_t& hour, uint16_t& minute, uint16_t& second,
-                   uint16_t& hundredths);
+bool ParseTimeLine(std::string_view line, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);

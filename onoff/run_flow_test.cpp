@@ -14,11 +14,13 @@
 namespace {
 
 const std::string Bell = "\x07";
-const std::string Damaged = "\r\n\r\n\r\n\r\n" + Bell + "Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !" + Bell + "\r\n";
+const std::string Damaged =
+    "\r\n\r\n\r\n\r\n" + Bell + "Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !" + Bell + "\r\n";
 const std::string BadParameters =
     "\r\n" + Bell + " Invalid parameters !!!   ( \"ON\" or \"OFF\"  &  maybe path to HOURS.DAT )" + Bell + "\r\n";
-const std::string Confirmed =
-    "\r\n\r\n" + Bell + "There must be an error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !" + Bell + "\r\n";
+const std::string Confirmed = "\r\n\r\n" + Bell +
+                              "There must be an error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !" +
+                              Bell + "\r\n";
 
 std::string Closing(const std::string& figure) { return "\r\nSo far I had" + figure + " hours of work.\r\n\r\n"; }
 
@@ -71,7 +73,8 @@ struct DispatchCase {
 
 const DispatchCase DispatchCases[] = {
     {"OnWhileRunningReportsAndWritesNothing", "ON", RunningSince8, 0,
-     "\r\n\r\nThis computer has been working since 8:00.00 already.\r\n\r\nThat's actually 9 hours and 30 minutes !\r\n\r\n" +
+     "\r\n\r\nThis computer has been working since 8:00.00 already.\r\n\r\nThat's actually 9 hours and 30 minutes "
+     "!\r\n\r\n" +
          Closing("109.5"),
      std::nullopt},
     {"OnWhileOffMarksRunning", "ON", OffSince8, 0,
@@ -79,7 +82,8 @@ const DispatchCase DispatchCases[] = {
      Record('a', 12, 24, 1993, 17, 30, 0, 100)},
     {"OnWithUpperCaseStatusIsDamaged", "ON", Record('A', 12, 24, 1993, 8, 0, 0, 100), 3, Damaged, std::nullopt},
     {"OnWithEmptyStatusIsDamaged", "ON", Record('a', 12, 24, 1993, 8, 0, 0, 100, 0), 3, Damaged, std::nullopt},
-    {"OnWithStatusOfTwoCharactersIsDamaged", "ON", Record('l', 12, 24, 1993, 8, 0, 0, 100, 2), 3, Damaged, std::nullopt},
+    {"OnWithStatusOfTwoCharactersIsDamaged", "ON", Record('l', 12, 24, 1993, 8, 0, 0, 100, 2), 3, Damaged,
+     std::nullopt},
     {"OnWithOtherStatusIsDamaged", "ON", Record('x', 12, 24, 1993, 8, 0, 0, 100), 3, Damaged, std::nullopt},
     {"OffWhileRunningAddsTheHours", "OFF", RunningSince8, 0,
      "\r\n\r\nThe computer has been working since 8:00.00.\r\n\r\nThat's actually 9 hours and 30 minutes !\r\n\r\n" +
@@ -171,7 +175,8 @@ TEST_F(OnoffRun, ThePathIsTakenAsGivenAndFindsTheFilesInAnyCase) {
 
 TEST_F(OnoffRun, NoHoursDatIsThePathMessageCode2) {
   EXPECT_EQ(RunScripted(RunOnoff, {"ON", Folder.DataPath() + "missing/"}), 2);
-  EXPECT_EQ(Script.Transcript, "\r\n" + Bell + " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )" +
+  EXPECT_EQ(Script.Transcript, "\r\n" + Bell +
+                                   " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )" +
                                    Bell + "\r\n");
   EXPECT_EQ(Script.Delays, std::vector<int>{3000});
 }
@@ -193,31 +198,35 @@ TEST_F(OnoffRun, ClockConfirmedBehindTheStampIsCode1AndWritesNothing) {
   }
 }
 
-TEST_F(OnoffRun, NoHoursBakStopsTheSaveWithError2AfterTheReport) {
+TEST_F(OnoffRun, NoHoursBakIsNothingToEraseAndTheSwitchIsRecorded) {
   for (const char* param : {"ON", "OFF"}) {
     Fresh();
-    std::filesystem::remove(Folder / "HOURS.BAK");
     HoursRecord stored = std::string(param) == "ON" ? OffSince8 : RunningSince8;
     WritePair(stored, std::nullopt);
-    EXPECT_EQ(Run(param), 2);
-    std::string t = Script.Transcript;
-    EXPECT_NE(t.find("The computer has been"), std::string::npos);
-    EXPECT_NE(t.find("Runtime error 002 at "), std::string::npos) << PrintableTranscript();
-    EXPECT_EQ(t.find("So far"), std::string::npos);
-    EXPECT_EQ(Dat(), RecordBytes(stored));
-    EXPECT_FALSE(Bak());
+    EXPECT_EQ(Run(param), 0);
+    EXPECT_NE(Script.Transcript.find("So far"), std::string::npos) << PrintableTranscript();
+    EXPECT_EQ(Bak(), RecordBytes(stored));
   }
 }
 
-TEST_F(OnoffRun, AShortHoursDatIsError100) {
+TEST_F(OnoffRun, AShortHoursDatIsError100UnlessHoursBakHoldsARecordToPutBack) {
   Bytes bytes = RecordBytes(RunningSince8);
   bytes.pop_back();
   WriteFileBytes(Folder / "HOURS.DAT", bytes);
-  WriteFileBytes(Folder / "HOURS.BAK", RecordBytes(OlderRecord));
   EXPECT_EQ(Run("OFF"), 100);
   EXPECT_EQ(Script.Transcript.rfind("Runtime error 100 at ", 0), 0u) << PrintableTranscript();
   EXPECT_EQ(Dat(), bytes);
-  EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+  // Beside a whole HOURS.BAK the run puts it back, says so, and goes on
+  // from that record, a running one: OFF records its switch-off.
+  WriteFileBytes(Folder / "HOURS.BAK", RecordBytes(RunningSince8));
+  ResetScript();
+  EXPECT_EQ(Run("OFF"), 0);
+  EXPECT_EQ(Script.Transcript.rfind("Mended: HOURS.DAT was put back from HOURS.BAK.\r\n\r\n\r\n"
+                                    "The computer has been working since 8:00.00.\r\n",
+                                    0),
+            0u)
+      << PrintableTranscript();
+  EXPECT_EQ(Bak(), RecordBytes(RunningSince8));
 }
 
 TEST_F(OnoffRun, NoKeyboardAtTheClockQuestionEndsWith255AndWritesNothing) {
@@ -239,7 +248,8 @@ TEST_F(OnoffRun, OnThenOffRotatesThePair) {
   WritePair(evening);
   SetScriptClock(1993, 12, 24, 8, 15, 0);
   EXPECT_EQ(Run("ON"), 0);
-  EXPECT_EQ(Script.Transcript, "\r\n\r\nThe computer has been turned off at 18:15.30 on 12-23-1993.\r\n" + Closing("41.3"));
+  EXPECT_EQ(Script.Transcript,
+            "\r\n\r\nThe computer has been turned off at 18:15.30 on 12-23-1993.\r\n" + Closing("41.3"));
   HoursRecord morning = Record('a', 12, 24, 1993, 8, 15, 0, 41.25);
   EXPECT_EQ(Dat(), RecordBytes(morning));
   EXPECT_EQ(Bak(), RecordBytes(evening));
@@ -247,9 +257,10 @@ TEST_F(OnoffRun, OnThenOffRotatesThePair) {
   Fresh();
   SetScriptClock(1993, 12, 24, 17, 0, 0);
   EXPECT_EQ(Run("OFF"), 0);
-  EXPECT_EQ(Script.Transcript,
-            "\r\n\r\nThe computer has been working since 8:15.00.\r\n\r\nThat's actually 8 hours and 45 minutes !\r\n\r\n" +
-                Closing("50.0"));
+  EXPECT_EQ(
+      Script.Transcript,
+      "\r\n\r\nThe computer has been working since 8:15.00.\r\n\r\nThat's actually 8 hours and 45 minutes !\r\n\r\n" +
+          Closing("50.0"));
   EXPECT_EQ(Dat(), RecordBytes(Record('l', 12, 24, 1993, 17, 0, 0, 50)));
   EXPECT_EQ(Bak(), RecordBytes(morning));
 
@@ -277,7 +288,8 @@ TEST_F(OnoffRun, OnTwiceShowsMoreTheSecondTimeAndNeverSaves) {
 // at boot) is asked about: stamped unasked, the next OFF would count the gap.
 const std::string AskedAtOn =
     "\r\n\r\nThe computer has been turned off at 8:00.00 on 12-25-1993.\r\n"
-    "\r\n" + Bell + "Are you sure that the time is: 17:30:00 am 24.12.1993 ?\r\n";
+    "\r\n" +
+    Bell + "Are you sure that the time is: 17:30:00 am 24.12.1993 ?\r\n";
 
 TEST_F(OnoffRun, OnWhileOffWithTheClockBehindTheSwitchOffAsksAndAConfirmedClockGoesOn) {
   HoursRecord tomorrow = Record('l', 12, 25, 1993, 8, 0, 0, 100);
@@ -363,11 +375,14 @@ TEST_F(OnoffRun, OffAfterAClockCorrectionUsesAndStampsTheEnteredClock) {
   EXPECT_EQ(Run("OFF"), 0);
   EXPECT_EQ(Script.Transcript,
             "\r\n\r\nThe computer has been working since 12-15-1993, 10:00.00.\r\n"
-            "\r\n" + Bell + "Are you sure that the time is: 8:00:00 am 10.12.1993 ?\r\n"
-            "Please enter \"Y\" or \"N\" : N\r\n"
-            "\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): 12-15-93\r\n"
-            "\r\nNew time (HH.MM.SS): 18.00.00,25\r\n"
-            "\r\nThat's actually 8 hours !\r\n\r\n" + Closing("108.0"));
+            "\r\n" +
+                Bell +
+                "Are you sure that the time is: 8:00:00 am 10.12.1993 ?\r\n"
+                "Please enter \"Y\" or \"N\" : N\r\n"
+                "\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): 12-15-93\r\n"
+                "\r\nNew time (HH.MM.SS): 18.00.00,25\r\n"
+                "\r\nThat's actually 8 hours !\r\n\r\n" +
+                Closing("108.0"));
   HoursRecord written = Record('l', 12, 15, 1993, 18, 0, 0, 108);
   EXPECT_EQ(Dat(), RecordBytes(written));
   EXPECT_EQ(Bak(), RecordBytes(stored));
@@ -407,7 +422,8 @@ TEST_F(OnoffRun, YearsOfRunningAreAddedWhole) {
   HoursRecord stored = Record('a', 12, 24, 1989, 17, 30, 0, 0.5);
   WritePair(stored);
   EXPECT_EQ(Run("OFF"), 0);
-  EXPECT_NE(Script.Transcript.find("since 12-24-1989, 17:30.00.\r\n\r\nThat's actually 35064 hours !\r\n"), std::string::npos)
+  EXPECT_NE(Script.Transcript.find("since 12-24-1989, 17:30.00.\r\n\r\nThat's actually 35064 hours !\r\n"),
+            std::string::npos)
       << PrintableTranscript();
   EXPECT_EQ(Dat(), RecordBytes(Record('l', 12, 24, 1993, 17, 30, 0, 35064.5)));
 }
@@ -478,11 +494,13 @@ TEST_F(OnoffRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {
   path += "subdirectory/";
   ASSERT_GT(path.size(), 255u);
   EXPECT_EQ(RunScripted(RunOnoff, {"ON", path}), 2);
-  EXPECT_EQ(Script.Transcript, "\r\n" + Bell + " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )" +
+  EXPECT_EQ(Script.Transcript, "\r\n" + Bell +
+                                   " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )" +
                                    Bell + "\r\n");
   for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path)) {
     if (!entry.is_regular_file()) continue;
-    EXPECT_EQ(ReadFileBytes(entry.path()), RecordBytes(entry.path().filename() == "HOURS.DAT" ? OffSince8 : OlderRecord))
+    EXPECT_EQ(ReadFileBytes(entry.path()),
+              RecordBytes(entry.path().filename() == "HOURS.DAT" ? OffSince8 : OlderRecord))
         << entry.path();
   }
 }

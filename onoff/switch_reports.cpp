@@ -3,6 +3,7 @@
 // for the closing line, and saves as its very last step where it changed the
 // record, so that nothing is written before the report has been shown.
 
+#include "day_walk.h"
 #include "hours_file.h"
 #include "number_texts.h"
 #include "onoff.h"
@@ -24,10 +25,8 @@ void WriteStampDate() {
 bool StampIsOfAnotherDay() {
   const HoursRecord& r = Onoff.Record;
   const ClockValues& c = Onoff.Clock;
-  return int32_t{r.Day} != int32_t{c.Day} || int32_t{r.Month} != int32_t{c.Month} ||
-         int32_t{r.Year} != int32_t{c.Year};
+  return int32_t{r.Day} != int32_t{c.Day} || int32_t{r.Month} != int32_t{c.Month} || int32_t{r.Year} != int32_t{c.Year};
 }
-
 
 // The sentence for elapsed hours E (never negative here), only when E is at
 // least half a minute: Round(E * 60) is not 0. A product beyond 32 bits has
@@ -90,17 +89,20 @@ void ReportStillRunning() {
   Onoff.ShownHours = elapsed + Onoff.Record.TotalHours;
 }
 
-void ReportWasOff() {
-  bool showDate = StampIsOfAnotherDay();
-  WriteText("The computer has been turned off at ");
-  WriteStampTime();
-  if (showDate) {
-    WriteText(" on ");
-    WriteStampDate();
-  }
-  WriteText(".");
-  WriteLineEnd();
+namespace {
 
+// The save at the end of a report, and the heartbeat's part of it; false
+// when HOURS.DAT changed after the load. Every other failure ends the run.
+bool SaveSwitch(const RunState* run) {
+  PairOutcome outcome = SaveWithBackup(Onoff.Pair, Onoff.Record, Now(), run);
+  if (outcome.ChangedMeanwhile) return false;
+  if (!outcome.Ok()) TellOutcome(outcome);
+  return true;
+}
+
+// The switch-on at the Clock, with the heartbeat naming its session and
+// this boot.
+bool RecordSwitchOn() {
   // A clock behind the switch-off (a flat clock battery, a clock reset at
   // boot) would stamp a moment before it, and the next switch-off would
   // count the gap as work: the person confirms the clock (it goes on) or
@@ -112,10 +114,51 @@ void ReportWasOff() {
   SetStatus(Onoff.Record, 'a');
   StampRecord(Onoff.Record, Onoff.Clock);
   Onoff.ShownHours = Onoff.Record.TotalHours;
-  SaveWithBackup(Onoff.DataPath, Onoff.Record);
+  RunState run = Onoff.Pair.Run;
+  run.Boot = Onoff.Boot.Id;
+  SetRunSession(run, Onoff.Record);
+  run.LastSeenUtc = Now().UtcSeconds;
+  return SaveSwitch(&run);
 }
 
-void ReportSwitchOff() {
+// The last moment the session was seen working: the heartbeat, but never
+// before its switch-on, after this boot began or after the clock.
+int64_t LastSeenUtc() {
+  const HoursRecord& r = Onoff.Record;
+  int64_t switchOn = LocalMomentUtc(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+  int64_t seen = Onoff.Pair.Run.LastSeenUtc;
+  int64_t latest = Onoff.Boot.StartUtc < Now().UtcSeconds ? Onoff.Boot.StartUtc : Now().UtcSeconds;
+  if (seen > latest) seen = latest;
+  return seen > switchOn ? seen : switchOn;
+}
+
+}  // namespace
+
+bool SwitchOnOfAnEarlierBoot() {
+  const RunState& run = Onoff.Pair.Run;
+  return Onoff.Boot.Known && RunNamesSession(run, Onoff.Record) && !IsThisBoot(run.Boot, Onoff.Boot);
+}
+
+bool SwitchOffJustRecorded() {
+  const HoursRecord& r = Onoff.Record;
+  int64_t ago = Now().UtcSeconds - LocalMomentUtc(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+  return ago >= 0 && ago <= RecordedAlreadySeconds;
+}
+
+bool ReportWasOff() {
+  bool showDate = StampIsOfAnotherDay();
+  WriteText("The computer has been turned off at ");
+  WriteStampTime();
+  if (showDate) {
+    WriteText(" on ");
+    WriteStampDate();
+  }
+  WriteText(".");
+  WriteLineEnd();
+  return RecordSwitchOn();
+}
+
+bool ReportSwitchOff() {
   bool showDate = StampIsOfAnotherDay();
   WriteText("The computer has been working since ");
   if (showDate) {
@@ -135,5 +178,53 @@ void ReportSwitchOff() {
   SetStatus(Onoff.Record, 'l');
   StampRecord(Onoff.Record, Onoff.Clock);  // the Clock as it is now, a correction included
   Onoff.ShownHours = Onoff.Record.TotalHours;
-  SaveWithBackup(Onoff.DataPath, Onoff.Record);
+  return SaveSwitch(nullptr);
+}
+
+bool ReportUnrecordedSwitchOff() {
+  bool showDate = StampIsOfAnotherDay();
+  WriteText("The computer has been working since ");
+  if (showDate) {
+    WriteStampDate();
+    WriteText(", ");
+  }
+  WriteStampTime();
+  WriteText(".");
+  WriteLineEnd();
+
+  // The session is counted up to its last sign of life, never to this boot:
+  // the hours without power are not work.
+  ClockValues seen = LocalClockAt(LastSeenUtc());
+  Real6 elapsed = Real6FromInt(0);
+  if (!StoredDateAfterClock(Onoff.Record, seen)) {
+    const HoursRecord& r = Onoff.Record;
+    int32_t stampOffset = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+    Real6 walked = WalkToClock(r, stampOffset, seen).Hours;
+    if (!(walked < Real6FromInt(0))) elapsed = walked;
+  }
+  Onoff.Record.TotalHours = Onoff.Record.TotalHours + elapsed;
+  ElapsedPhrase(elapsed);
+
+  SetStatus(Onoff.Record, 'l');
+  StampRecord(Onoff.Record, seen);
+  Onoff.ShownHours = Onoff.Record.TotalHours;
+  RunState run = Onoff.Pair.Run;
+  ++run.UnrecordedSwitchOffs;
+  run.UnrecordedAtUtc = Now().UtcSeconds;
+  if (!SaveSwitch(&run)) return false;
+  WriteText("The switch-off was not recorded; last seen working at ");
+  WriteText(StampTime(seen.Hour, seen.Minute, seen.Second));
+  WriteText(" on ");
+  WriteText(StampDate(seen.Month, seen.Day, seen.Year));
+  WriteText(".");
+  WriteLineEnd();
+  return RecordSwitchOn();
+}
+
+void ReportRecordedAlready() {
+  WriteText("The switch-off has been recorded already, at ");
+  WriteStampTime();
+  WriteText(".");
+  WriteLineEnd();
+  Onoff.ShownHours = Onoff.Record.TotalHours;
 }

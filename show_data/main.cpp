@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
   StartConsole(argc, argv);
   RunShowData();
-  ExitProgram(WriteShowOutput(stdout, stderr));
+  ExitProgram(WriteShowOutput(stdout, stderr, StandardOutputWasClosed()));
 }

@@ -11,6 +11,7 @@
 #include "exact_decimal.h"
 #include "hours_file.h"
 #include "number_texts.h"
+#include "stop_numbers.h"
 
 #ifndef HOURS_VERSION
 #error "HOURS_VERSION must be defined by the build"
@@ -86,13 +87,14 @@ enum class Kind { Running, Off, Damaged, Unreadable };
 
 struct Facts {
   Kind What = Kind::Unreadable;
-  char Problem[160] = {};  // why the record is damaged or unreadable
+  char Problem[160] = {};   // why the record is damaged or unreadable
+  const char* Reason = "";  // the same in one word, for programs: empty for a valid record
   bool HaveRecord = false;  // the stamp and the total can be shown
   bool ClockBehind = false;
   bool SessionKnown = false;
-  Real6 Session;            // hours of the running session, as ONOFF would count them now
+  Real6 Session;  // hours of the running session, as ONOFF would count them now
   bool SoFarKnown = false;
-  Real6 SoFar;              // the total with the session
+  Real6 SoFar;  // the total with the session
 };
 
 void SetProblem(Facts& facts, const char* format, long long a = 0, long long b = 0) {
@@ -100,8 +102,9 @@ void SetProblem(Facts& facts, const char* format, long long a = 0, long long b =
 }
 
 // The hours since the stamp as ONOFF ON would count them now; a clock
-// behind the stamp is told, never asked about.
-void CountSession(Facts& facts) {
+// behind the stamp is told, never asked about. For a shut-off record only
+// whether the clock is behind: the next switch-on would ask about it.
+void CountSession(Facts& facts, bool running) {
   const HoursRecord& r = ShowData.Record;
   if (StoredDateAfterClock(r, ShowData.Clock)) {
     facts.ClockBehind = true;
@@ -113,29 +116,60 @@ void CountSession(Facts& facts) {
     facts.ClockBehind = true;
     return;
   }
+  if (!running) return;
   facts.SessionKnown = true;
   facts.Session = hours;
   facts.SoFar = hours + r.TotalHours;
   facts.SoFarKnown = !facts.SoFar.OutOfRange;
 }
 
+// Why the pair's folder is refused, in the words of the message.
+const char* RefusalWords() {
+  switch (PairFolderRefusal().Reason) {
+    case FolderRefusalReason::OthersMayWrite:
+      return "anyone may change its files";
+    case FolderRefusalReason::OthersFolder:
+      return "it belongs to another user";
+    case FolderRefusalReason::OthersLink:
+      return "another user's link is on the way";
+  }
+  return "";
+}
+
 Facts GatherFacts() {
   Facts facts;
   HoursPeek peek = PeekHoursFile(ShowData.DataPath);
+  ShowData.Pending = peek.Pending;
+  ShowData.Run = peek.Run;
   switch (peek.Result) {
     case PeekResult::NoFolder:
-    case PeekResult::CannotOpen:
+    case PeekResult::CannotOpen: {
       // A DataPath cut to 255 bytes would name another folder: it is not shown.
+      bool missing = peek.Result == PeekResult::NoFolder || peek.ErrorNumber == FileNotFound;
+      facts.Reason = missing ? "missing" : "unreadable";
       SetProblem(facts, ShowData.DataPath.Cut ? "HOURS.DAT cannot be opened: the DataPath is longer than 255 bytes"
                                               : "HOURS.DAT cannot be opened");
       ShowData.ExitCode = 2;
       return facts;
+    }
+    case PeekResult::Refused:
+      facts.Reason = "folder";
+      std::snprintf(facts.Problem, sizeof facts.Problem, "the folder is refused for HOURS.DAT: %s", RefusalWords());
+      ShowData.ExitCode = 2;
+      return facts;
+    case PeekResult::Others:
+      facts.Reason = "foreign";
+      SetProblem(facts, "HOURS.DAT belongs to another user, in a folder others may write to");
+      ShowData.ExitCode = 2;
+      return facts;
     case PeekResult::Failed:
+      facts.Reason = "unreadable";
       SetProblem(facts, "HOURS.DAT cannot be read (error %03lld)", peek.ErrorNumber);
       ShowData.ExitCode = 2;
       return facts;
     case PeekResult::Short:
       facts.What = Kind::Damaged;
+      facts.Reason = "short";
       SetProblem(facts, "HOURS.DAT holds only %lld of the 20 bytes of a record", peek.Count);
       ShowData.ExitCode = 3;
       return facts;
@@ -147,11 +181,13 @@ Facts GatherFacts() {
   const HoursRecord& r = ShowData.Record;
   if (StatusIs(r, 'a')) {
     facts.What = Kind::Running;
-    CountSession(facts);
+    CountSession(facts, true);
   } else if (StatusIs(r, 'l')) {
     facts.What = Kind::Off;
+    CountSession(facts, false);
   } else {
     facts.What = Kind::Damaged;
+    facts.Reason = "status";
     if (r.StatusLength == 1 && r.Status >= 32 && r.Status < 127)
       std::snprintf(facts.Problem, sizeof facts.Problem,
                     "the Status is \"%c\", neither \"a\" (running) nor \"l\" (shut off)", r.Status);
@@ -165,10 +201,14 @@ Facts GatherFacts() {
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Running: return "running";
-    case Kind::Off: return "off";
-    case Kind::Damaged: return "damaged";
-    case Kind::Unreadable: break;
+    case Kind::Running:
+      return "running";
+    case Kind::Off:
+      return "off";
+    case Kind::Damaged:
+      return "damaged";
+    case Kind::Unreadable:
+      break;
   }
   return "unreadable";
 }
@@ -185,9 +225,7 @@ void PutStamp() {
   PutMoment(r.Hour, r.Minute, r.Second, r.Month, r.Day, r.Year);
 }
 
-void PutExact(Real6 value) {
-  PutOut(Real6ExactDecimal(value).View());
-}
+void PutExact(Real6 value) { PutOut(Real6ExactDecimal(value).View()); }
 
 // The stamp's moment in seconds since 1970 UTC; the stamp is local time.
 int64_t StampUtcSeconds() {
@@ -197,6 +235,76 @@ int64_t StampUtcSeconds() {
 }
 
 // --- the three forms ---
+
+void PutClock() {
+  const ClockValues& c = ShowData.Clock;
+  PutMoment(c.Hour, c.Minute, c.Second, c.Month, c.Day, c.Year);
+}
+
+// A moment of HOURS.RUN, in local time as the reports show a stamp.
+void PutUtcMoment(int64_t utcSeconds) {
+  ClockValues c = LocalClockAt(utcSeconds);
+  PutMoment(c.Hour, c.Minute, c.Second, c.Month, c.Day, c.Year);
+}
+
+const char* PendingWords(PairMend pending) {
+  switch (pending) {
+    case PairMend::None:
+      break;
+    case PairMend::Completed:
+      return "an interrupted save, which the next run completes";
+    case PairMend::PutBack:
+      return "HOURS.DAT is missing or short: the next run puts back HOURS.BAK";
+    case PairMend::RemovedNew:
+      return "an unfinished HOURS.NEW, which the next run removes";
+  }
+  return "";
+}
+
+const char* PendingName(PairMend pending) {
+  switch (pending) {
+    case PairMend::None:
+      break;
+    case PairMend::Completed:
+      return "completed";
+    case PairMend::PutBack:
+      return "put back";
+    case PairMend::RemovedNew:
+      return "removed";
+  }
+  return "";
+}
+
+// What the heartbeat and the mends tell, where there is anything to tell.
+void ShowHeartbeat() {
+  if (ShowData.Pending != PairMend::None) {
+    PutOut("To be mended:  ");
+    PutOut(PendingWords(ShowData.Pending));
+    PutOut("\n");
+  }
+  const RunState& run = ShowData.Run;
+  if (!run.Valid) return;
+  if (run.LastSeenUtc != 0) {
+    PutOut("Last seen:     ");
+    PutUtcMoment(run.LastSeenUtc);
+    PutOut("\n");
+  }
+  if (run.UnrecordedSwitchOffs > 0) {
+    PutOut("Unrecorded:    ");
+    PutInteger(ShowData.Output, run.UnrecordedSwitchOffs);
+    PutOut(run.UnrecordedSwitchOffs == 1 ? " switch-off not recorded, found at "
+                                         : " switch-offs not recorded, the last found at ");
+    PutUtcMoment(run.UnrecordedAtUtc);
+    PutOut("\n");
+  }
+  if (run.Mends > 0) {
+    PutOut("Mended:        ");
+    PutInteger(ShowData.Output, run.Mends);
+    PutOut(run.Mends == 1 ? " time, at " : " times, the last at ");
+    PutUtcMoment(run.MendAtUtc);
+    PutOut("\n");
+  }
+}
 
 void ShowText(const Facts& facts) {
   if (!facts.HaveRecord) {
@@ -221,19 +329,26 @@ void ShowText(const Facts& facts) {
     PutOut(facts.Problem);
   }
   PutOut("\n");
-  PutOut(facts.What == Kind::Running ? "Switched on:   " : facts.What == Kind::Off ? "Switched off:  " : "Stamp:         ");
+  PutOut(facts.What == Kind::Running ? "Switched on:   "
+         : facts.What == Kind::Off   ? "Switched off:  "
+                                     : "Stamp:         ");
   PutStamp();
   PutOut("\nTotal:         ");
   PutOut(HoursFigure(r.TotalHours));
   PutOut(" hours (exactly ");
   PutExact(r.TotalHours);
   PutOut(")\n");
+  ShowHeartbeat();
+  if (facts.What == Kind::Off && facts.ClockBehind) {
+    PutOut("Clock:         ");
+    PutClock();
+    PutOut(" is behind the switch-off: the next switch-on asks about it\n");
+  }
   if (facts.What != Kind::Running) return;
   PutOut("This session:  ");
   if (facts.ClockBehind) {
     PutOut("not counted: the clock (");
-    const ClockValues& c = ShowData.Clock;
-    PutMoment(c.Hour, c.Minute, c.Second, c.Month, c.Day, c.Year);
+    PutClock();
     PutOut(") is behind the stamp\n");
     return;
   }
@@ -249,6 +364,14 @@ void ShowText(const Facts& facts) {
 void PutJsonNumberOrNull(bool known, Real6 value) {
   if (known)
     PutExact(value);
+  else
+    PutOut("null");
+}
+
+// A moment of HOURS.RUN in seconds since 1970 UTC, or null.
+void PutJsonMoment(bool known, int64_t utcSeconds) {
+  if (known)
+    PutInteger(ShowData.Output, utcSeconds);
   else
     PutOut("null");
 }
@@ -285,9 +408,11 @@ void ShowJson(const Facts& facts) {
     PutOut(",\n  \"total_shown\": ");
     PutJsonString(HoursFigure(r.TotalHours));
   }
-  if (facts.What == Kind::Running) {
+  if (facts.What == Kind::Running || facts.What == Kind::Off) {
     PutOut(",\n  \"clock_behind_stamp\": ");
     PutOut(facts.ClockBehind ? "true" : "false");
+  }
+  if (facts.What == Kind::Running) {
     PutOut(",\n  \"session_hours\": ");
     PutJsonNumberOrNull(facts.SessionKnown, facts.Session);
     PutOut(",\n  \"hours_so_far\": ");
@@ -298,10 +423,33 @@ void ShowJson(const Facts& facts) {
     else
       PutOut("null");
   }
+  // What the heartbeat and the mends tell.
+  PutOut(",\n  \"problem_reason\": ");
+  if (facts.Reason[0])
+    PutJsonString(facts.Reason);
+  else
+    PutOut("null");
+  PutOut(",\n  \"mend_pending\": ");
+  if (ShowData.Pending != PairMend::None)
+    PutJsonString(PendingName(ShowData.Pending));
+  else
+    PutOut("null");
+  const RunState& run = ShowData.Run;
+  PutOut(",\n  \"last_seen\": ");
+  PutJsonMoment(run.Valid && run.LastSeenUtc != 0, run.LastSeenUtc);
+  PutOut(",\n  \"unrecorded_switch_offs\": ");
+  PutInteger(ShowData.Output, run.Valid ? run.UnrecordedSwitchOffs : 0);
+  PutOut(",\n  \"unrecorded_switch_off_found\": ");
+  PutJsonMoment(run.Valid && run.UnrecordedSwitchOffs > 0, run.UnrecordedAtUtc);
+  PutOut(",\n  \"mends\": ");
+  PutInteger(ShowData.Output, run.Valid ? run.Mends : 0);
+  PutOut(",\n  \"mended\": ");
+  PutJsonMoment(run.Valid && run.Mends > 0, run.MendAtUtc);
   PutOut("\n}\n");
 }
 
-void PutSample(std::string_view name, const char* help, const char* unit, double value, const char* format) {
+void PutSample(std::string_view name, const char* help, const char* unit, double value, const char* format,
+               const char* reason = nullptr) {
   PutOut("# HELP ");
   PutOut(name);
   PutOut(" ");
@@ -319,6 +467,10 @@ void PutSample(std::string_view name, const char* help, const char* unit, double
   PutOut(name);
   PutOut("{path=\"");
   if (!ShowData.DataPath.Cut) PutLabelValue(ShowData.DataPath);
+  if (reason && reason[0]) {
+    PutOut("\",reason=\"");
+    PutOut(reason);
+  }
   PutOut("\"} ");
   char number[48];
   std::snprintf(number, sizeof number, format, value);
@@ -328,11 +480,15 @@ void PutSample(std::string_view name, const char* help, const char* unit, double
 
 // Gauges only: the total may go down by an edit in FIX_DATA, so it is no
 // counter; this keeps the text valid for Prometheus' parser and for
-// OpenMetrics alike (# UNIT and # EOF are comments to the former).
+// OpenMetrics alike (# UNIT and # EOF are comments to the former). The
+// counts of HOURS.RUN are gauges too: a new pair starts them again.
 void ShowMetrics(const Facts& facts) {
   bool valid = facts.What == Kind::Running || facts.What == Kind::Off;
-  PutSample("onoff_record_valid", "Whether HOURS.DAT holds a record of a running or a shut-off computer (1) or not (0).",
-            nullptr, valid ? 1 : 0, "%.0f");
+  PutSample("onoff_record_valid",
+            "Whether HOURS.DAT holds a record of a running or a shut-off computer (1) or not (0), and if not why.",
+            nullptr, valid ? 1 : 0, "%.0f", facts.Reason);
+  PutSample("onoff_mend_pending", "Whether the next run mends the pair first (an interrupted save, a lost HOURS.DAT).",
+            nullptr, ShowData.Pending != PairMend::None ? 1 : 0, "%.0f");
   if (valid) {
     const HoursRecord& r = ShowData.Record;
     PutSample("onoff_running", "Whether the record says that the computer is running (1) or shut off (0).", nullptr,
@@ -342,13 +498,30 @@ void ShowMetrics(const Facts& facts) {
     PutSample("onoff_stamp_timestamp_seconds",
               "The moment of the last switch-on (when running) or switch-off that the record holds.", "seconds",
               static_cast<double>(StampUtcSeconds()), "%.0f");
-    if (facts.What == Kind::Running) {
-      PutSample("onoff_clock_behind_stamp", "Whether the clock is behind the stamp, so the session cannot be counted.",
-                nullptr, facts.ClockBehind ? 1 : 0, "%.0f");
-      if (facts.SessionKnown)
-        PutSample("onoff_session_seconds", "The working time of the running session so far, as onoff counts it.",
-                  "seconds", Real6ToDouble(facts.Session) * 3600, "%.3f");
-    }
+    PutSample("onoff_clock_behind_stamp",
+              "Whether the clock is behind the stamp, so the session cannot be counted or the next switch-on asks.",
+              nullptr, facts.ClockBehind ? 1 : 0, "%.0f");
+    if (facts.SessionKnown)
+      PutSample("onoff_session_seconds", "The working time of the running session so far, as onoff counts it.",
+                "seconds", Real6ToDouble(facts.Session) * 3600, "%.3f");
+  }
+  const RunState& run = ShowData.Run;
+  if (run.Valid) {
+    if (run.LastSeenUtc != 0)
+      PutSample("onoff_last_seen_timestamp_seconds", "The last moment the computer was seen working (the heartbeat).",
+                "seconds", static_cast<double>(run.LastSeenUtc), "%.0f");
+    PutSample("onoff_unrecorded_switch_offs",
+              "How many switch-offs were found unrecorded (a power cut, a crash), since the pair was made.", nullptr,
+              run.UnrecordedSwitchOffs, "%.0f");
+    if (run.UnrecordedSwitchOffs > 0)
+      PutSample("onoff_unrecorded_switch_off_timestamp_seconds",
+                "When the last unrecorded switch-off was found and recorded, at the next switch-on.", "seconds",
+                static_cast<double>(run.UnrecordedAtUtc), "%.0f");
+    PutSample("onoff_mends", "How many times a run mended the pair after an interrupted save.", nullptr, run.Mends,
+              "%.0f");
+    if (run.Mends > 0)
+      PutSample("onoff_mend_timestamp_seconds", "When a run last mended the pair.", "seconds",
+                static_cast<double>(run.MendAtUtc), "%.0f");
   }
   PutOut("# EOF\n");
 }
@@ -421,9 +594,15 @@ void RunShowData() {
   ReadClock(ShowData.Clock);
   Facts facts = GatherFacts();
   switch (ShowData.Form) {
-    case ShowForm::Text: ShowText(facts); break;
-    case ShowForm::Json: ShowJson(facts); break;
-    case ShowForm::Metrics: ShowMetrics(facts); break;
+    case ShowForm::Text:
+      ShowText(facts);
+      break;
+    case ShowForm::Json:
+      ShowJson(facts);
+      break;
+    case ShowForm::Metrics:
+      ShowMetrics(facts);
+      break;
   }
   // For programs the document tells the problem, and standard error too.
   if (ShowData.Form != ShowForm::Text && facts.Problem[0]) {
@@ -433,10 +612,14 @@ void RunShowData() {
   }
 }
 
-int WriteShowOutput(std::FILE* out, std::FILE* err) {
+int WriteShowOutput(std::FILE* out, std::FILE* err, bool outputClosed) {
   std::fwrite(ShowData.Output.Chars, 1, ShowData.Output.Length, out);
   bool written = std::fflush(out) == 0 && !std::ferror(out);
   int error = written ? 0 : errno;
+  if (outputClosed) {
+    written = false;
+    error = EBADF;
+  }
   // A close can fail too, where a file system writes only then.
   if (std::fclose(out) != 0 && written) {
     written = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "clock_values.h"
+#include "hours_file.h"
 #include "hours_record.h"
 #include "real6.h"
 #include "text.h"
@@ -22,9 +23,11 @@ struct ShowBuffer {
 
 struct ShowDataState {
   ShowForm Form = ShowForm::Text;
-  Text DataPath;       // the first word that is no option, as given
-  ClockValues Clock;   // one reading at the start
+  Text DataPath;      // the first word that is no option, as given
+  ClockValues Clock;  // one reading at the start
   HoursRecord Record;
+  PairMend Pending = PairMend::None;  // what the next run mends first
+  RunState Run;                       // HOURS.RUN as read
   ShowBuffer Output;
   ShowBuffer Errors;
   int ExitCode = 0;
@@ -33,13 +36,15 @@ struct ShowDataState {
 extern ShowDataState ShowData;
 
 // The main sequence, from a fresh state. It leaves the output in the state
-// and the exit code in ExitCode: 0, 2 for words it does not know or a
-// HOURS.DAT that cannot be opened or read, 3 for a damaged record (a short
-// file included), 6 when another program keeps the pair locked.
+// and the exit code in ExitCode: 0, 2 for words it does not know, a
+// HOURS.DAT that cannot be opened or read, another user's, or a folder
+// refused, 3 for a damaged record (a short file included).
 void RunShowData();
 
 // Writes what the run left to its two streams and gives the exit code: the
 // run's own, or 1 when the output could not be written whole (a full disk, a
 // file-size limit), said on the error stream, so that no cut document
 // passes for a whole one.
-int WriteShowOutput(std::FILE* out, std::FILE* err);
+// outputClosed: standard output was closed when the program started (the
+// system gave it /dev/null), which is no place for a document either.
+int WriteShowOutput(std::FILE* out, std::FILE* err, bool outputClosed = false);

@@ -5,11 +5,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "console_script.h"
+#include "run_state.h"
 #include "test_support.h"
 
 namespace {
@@ -86,16 +89,20 @@ TEST_F(ShowDataRun, ProblemsAreToldWithTheirCodes) {
   } cases[] = {
       {"no HOURS.DAT", {}, 2, "show_data: HOURS.DAT cannot be opened in \""},
       {"a short file", Bytes{1, 'a', 8, 0, 5, 0, 9}, 3, "HOURS.DAT holds only 7 of the 20 bytes of a record"},
-      {"an upper-case Status", [] {
+      {"an upper-case Status",
+       [] {
          HoursRecord r = Running();
          SetStatus(r, 'A');
          return RecordBytes(r);
-       }(), 3, "Status:        damaged: the Status is \"A\", neither \"a\" (running) nor \"l\" (shut off)\n"},
-      {"an empty Status", [] {
+       }(),
+       3, "Status:        damaged: the Status is \"A\", neither \"a\" (running) nor \"l\" (shut off)\n"},
+      {"an empty Status",
+       [] {
          HoursRecord r = Running();
          r.StatusLength = 0;
          return RecordBytes(r);
-       }(), 3, "the Status has the length 0 and the character code 97"},
+       }(),
+       3, "the Status has the length 0 and the character code 97"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -117,24 +124,34 @@ TEST_F(ShowDataRun, JsonGivesTheSameFacts) {
   std::string path = Folder.DataPath();
   EXPECT_EQ(Out(),
             "{\n"
-            "  \"data_path\": \"" + path + "\",\n"
-            "  \"status\": \"running\",\n"
-            "  \"problem\": null,\n"
-            "  \"stamp\": {\"year\": 2026, \"month\": 1, \"day\": 5, \"hour\": 8, \"minute\": 5, \"second\": 9},\n"
-            "  \"total_hours\": 12.5,\n"
-            "  \"total_shown\": \"12.5\",\n"
-            "  \"clock_behind_stamp\": false,\n"
-            "  \"session_hours\": 4.4500000000116415321826934814453125,\n"
-            "  \"hours_so_far\": 16.9500000000116415321826934814453125,\n"
-            "  \"hours_so_far_shown\": \"16.10\"\n"
-            "}\n");
+            "  \"data_path\": \"" +
+                path +
+                "\",\n"
+                "  \"status\": \"running\",\n"
+                "  \"problem\": null,\n"
+                "  \"stamp\": {\"year\": 2026, \"month\": 1, \"day\": 5, \"hour\": 8, \"minute\": 5, \"second\": 9},\n"
+                "  \"total_hours\": 12.5,\n"
+                "  \"total_shown\": \"12.5\",\n"
+                "  \"clock_behind_stamp\": false,\n"
+                "  \"session_hours\": 4.4500000000116415321826934814453125,\n"
+                "  \"hours_so_far\": 16.9500000000116415321826934814453125,\n"
+                "  \"hours_so_far_shown\": \"16.10\",\n"
+                "  \"problem_reason\": null,\n"
+                "  \"mend_pending\": null,\n"
+                "  \"last_seen\": null,\n"
+                "  \"unrecorded_switch_offs\": 0,\n"
+                "  \"unrecorded_switch_off_found\": null,\n"
+                "  \"mends\": 0,\n"
+                "  \"mended\": null\n"
+                "}\n");
 }
 
 TEST_F(ShowDataRun, JsonOfAMissingFileSaysSoAndEscapesThePath) {
   // Characters 1 to 31 separate words: a path never holds them.
   EXPECT_EQ(Run({"--json", Folder.DataPath() + "A\"B\\\xff/"}), 2);
   EXPECT_NE(Out().find("A\\\"B\\\\\\ufffd/\""), std::string::npos) << Out();
-  EXPECT_NE(Out().find("\"status\": \"unreadable\",\n  \"problem\": \"HOURS.DAT cannot be opened\"\n}"),
+  EXPECT_NE(Out().find("\"status\": \"unreadable\",\n  \"problem\": \"HOURS.DAT cannot be opened\",\n"
+                       "  \"problem_reason\": \"missing\",\n"),
             std::string::npos)
       << Out();
   EXPECT_EQ(Err(), "show_data: HOURS.DAT cannot be opened\n");
@@ -146,16 +163,108 @@ TEST_F(ShowDataRun, MetricsAreGaugesInSeconds) {
   std::string out = Out();
   std::string path = Folder.DataPath();
   std::string label = "{path=\"" + path + "\"} ";
-  for (std::string line : {"onoff_record_valid" + label + "1", "onoff_running" + label + "1",
-                           "onoff_worked_seconds" + label + "45000.000",
-                           "onoff_stamp_timestamp_seconds" + label + "1767600309",
-                           "onoff_clock_behind_stamp" + label + "0", "onoff_session_seconds" + label + "16020.000",
-                           std::string("# TYPE onoff_worked_seconds gauge"),
-                           std::string("# UNIT onoff_worked_seconds seconds")})
+  for (std::string line :
+       {"onoff_record_valid" + label + "1", "onoff_running" + label + "1", "onoff_worked_seconds" + label + "45000.000",
+        "onoff_stamp_timestamp_seconds" + label + "1767600309", "onoff_clock_behind_stamp" + label + "0",
+        "onoff_session_seconds" + label + "16020.000", std::string("# TYPE onoff_worked_seconds gauge"),
+        std::string("# UNIT onoff_worked_seconds seconds")})
     EXPECT_NE(out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << out;
   EXPECT_EQ(out.substr(out.size() - 6), "# EOF\n");
   EXPECT_EQ(out.find("_total"), std::string::npos);
   EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+// What HOURS.RUN tells, and a mend still due, in the three forms.
+TEST_F(ShowDataRun, TheHeartbeatAndAMendDueAreShownInEveryForm) {
+  WriteFileBytes(Dat(), RecordBytes(Running()));
+  HoursRecord saved = Running();
+  saved.Hour = 9;
+  WriteFileBytes(Folder / "HOURS.NEW", RecordBytes(saved));  // a save cut before it was in place
+  RunState run;
+  run.Valid = true;
+  run.LastSeenUtc = 1767600309 + 3600;  // 9:05.09
+  run.UnrecordedSwitchOffs = 2;
+  run.UnrecordedAtUtc = 1767600309 + 7200;
+  run.Mends = 1;
+  run.MendAtUtc = 1767600309 + 60;
+  RunSlotBytes slot = EncodeRunSlot(run);
+  WriteFileBytes(Folder / "HOURS.RUN", Bytes(slot.begin(), slot.end()));
+
+  EXPECT_EQ(Run({Folder.DataPath()}), 0);
+  EXPECT_EQ(Out(),
+            "Status:        running\n"
+            "Switched on:   9:05.09 on 1-5-2026\n"  // the record that the next run puts in place
+            "Total:         12.5 hours (exactly 12.5)\n"
+            "To be mended:  an interrupted save, which the next run completes\n"
+            "Last seen:     9:05.09 on 1-5-2026\n"
+            "Unrecorded:    2 switch-offs not recorded, the last found at 10:05.09 on 1-5-2026\n"
+            "Mended:        1 time, at 8:06.09 on 1-5-2026\n"
+            "This session:  3.5 hours so far\n"
+            "With it:       15.10 hours\n");
+  EXPECT_EQ(Run({"--json", Folder.DataPath()}), 0);
+  EXPECT_NE(Out().find("  \"mend_pending\": \"completed\",\n  \"last_seen\": 1767603909,\n"
+                       "  \"unrecorded_switch_offs\": 2,\n  \"unrecorded_switch_off_found\": 1767607509,\n"
+                       "  \"mends\": 1,\n  \"mended\": 1767600369\n}\n"),
+            std::string::npos)
+      << Out();
+  EXPECT_EQ(Run({"--openmetrics", Folder.DataPath()}), 0);
+  std::string label = "{path=\"" + Folder.DataPath() + "\"} ";
+  for (std::string line :
+       {"onoff_mend_pending" + label + "1", "onoff_last_seen_timestamp_seconds" + label + "1767603909",
+        "onoff_unrecorded_switch_offs" + label + "2",
+        "onoff_unrecorded_switch_off_timestamp_seconds" + label + "1767607509", "onoff_mends" + label + "1",
+        "onoff_mend_timestamp_seconds" + label + "1767600369"})
+    EXPECT_NE(Out().find("\n" + line + "\n"), std::string::npos) << line << "\n" << Out();
+  // A reader mends nothing.
+  EXPECT_EQ(ReadFileBytes(Folder / "HOURS.NEW"), RecordBytes(saved));
+  EXPECT_EQ(ReadFileBytes(Dat()), RecordBytes(Running()));
+}
+
+TEST_F(ShowDataRun, AnInvalidRecordsMetricCarriesItsReason) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempFolder&)> Make;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"no HOURS.DAT", [](const TempFolder&) {}, "missing"},
+      {"a short HOURS.DAT", [](const TempFolder& f) { WriteFileBytes(f / "HOURS.DAT", Bytes(7, 1)); }, "short"},
+      {"a damaged Status",
+       [](const TempFolder& f) {
+         HoursRecord r = Running();
+         SetStatus(r, 'x');
+         WriteFileBytes(f / "HOURS.DAT", RecordBytes(r));
+       },
+       "status"},
+      {"a folder anyone may change",
+       [](const TempFolder& f) {
+         WriteFileBytes(f / "HOURS.DAT", RecordBytes(Running()));
+         chmod(f.Path.c_str(), 0777);
+       },
+       "folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    c.Make(folder);
+    ResetScript();
+    Run({"--openmetrics", folder.DataPath()});
+    EXPECT_NE(Out().find("onoff_record_valid{path=\"" + folder.DataPath() + "\",reason=\"" + c.Reason + "\"} 0\n"),
+              std::string::npos)
+        << Out();
+  }
+}
+
+TEST_F(ShowDataRun, TheClockBehindAShutOffRecordIsExportedToo) {
+  HoursRecord r = Running();
+  SetStatus(r, 'l');
+  WriteFileBytes(Dat(), RecordBytes(r));
+  SetScriptClock(2026, 1, 5, 7, 0, 0);
+  EXPECT_EQ(Run({"--openmetrics", Folder.DataPath()}), 0);
+  EXPECT_NE(Out().find("\nonoff_clock_behind_stamp{path=\"" + Folder.DataPath() + "\"} 1\n"), std::string::npos)
+      << Out();
+  EXPECT_EQ(Run({Folder.DataPath()}), 0);
+  EXPECT_NE(Out().find("Clock:         7:00.00 on 1-5-2026 is behind the switch-off"), std::string::npos) << Out();
 }
 
 TEST_F(ShowDataRun, MetricsLabelOfAFolderNameThatIsNoUtf8IsUtf8) {

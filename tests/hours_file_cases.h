@@ -50,13 +50,36 @@ inline const HoursRecord OldRecord = MakeRecord('l', 7, 22, 0x11);
 inline const HoursRecord CurRecord = MakeRecord('a', 8, 23, 0x22);
 inline const HoursRecord NewRecord = MakeRecord('l', 9, 24, 0x33);
 
-// The operation a run performs, on the path and record below.
+// The operation a run performs, on the path and record below, told as a
+// program tells it. A save is a save of a run that loaded the pair first,
+// as every program's is: where the pair under test was not loaded from the
+// path, it is loaded first.
 inline Text PathUnderTest;
 inline HoursRecord RecordUnderTest;
-inline void Load() { LoadHoursFile(PathUnderTest, RecordUnderTest); }
-inline void Save() { SaveWithBackup(PathUnderTest, RecordUnderTest); }
-inline void Rewrite() { RewriteHoursFile(PathUnderTest, RecordUnderTest); }
-inline void Create() { CreateHoursFiles(PathUnderTest, RecordUnderTest); }
+inline HoursPair PairUnderTest;
+inline RunMoment TestMoment() {
+  ClockValues clock;
+  ReadClock(clock);
+  return RunMoment{ClockUtcSeconds(clock), ReadBootIdentity()};
+}
+inline void Tell(const PairOutcome& outcome) {
+  if (!outcome.Ok()) TellOutcome(outcome);
+}
+inline void Load() { Tell(LoadHoursFile(PathUnderTest, TestMoment(), PairUnderTest, RecordUnderTest)); }
+inline void LoadFirst() {
+  if (PairUnderTest.Loaded && PairUnderTest.DataPath == PathUnderTest) return;
+  HoursRecord loaded;
+  Tell(LoadHoursFile(PathUnderTest, TestMoment(), PairUnderTest, loaded));
+}
+inline void Save() {
+  LoadFirst();
+  Tell(SaveWithBackup(PairUnderTest, RecordUnderTest, TestMoment()));
+}
+inline void Rewrite() {
+  LoadFirst();
+  Tell(RewriteHoursFile(PairUnderTest, RecordUnderTest, TestMoment()));
+}
+inline void Create() { Tell(CreateHoursFiles(PathUnderTest, RecordUnderTest, TestMoment())); }
 
 // --- files, as the tables name them ---
 
@@ -134,6 +157,7 @@ struct HoursFileTest : ::testing::Test {
 
   void SetUp() override {
     ResetScript();
+    PairUnderTest = HoursPair{};
     BeforeFileTest();
   }
   void TearDown() override {
@@ -144,6 +168,8 @@ struct HoursFileTest : ::testing::Test {
 
   std::filesystem::path Dat() const { return Folder / "HOURS.DAT"; }
   std::filesystem::path Bak() const { return Folder / "HOURS.BAK"; }
+  std::filesystem::path New() const { return Folder / "HOURS.NEW"; }
+  std::filesystem::path RunFile() const { return Folder / "HOURS.RUN"; }
 
   // The usual pair: HOURS.DAT holding "cur", HOURS.BAK holding "old".
   void NormalPair() const {
@@ -154,11 +180,13 @@ struct HoursFileTest : ::testing::Test {
   // The fixture's folder made afresh, read-only files and all.
   void Renew() const {
     namespace fs = std::filesystem;
-    std::error_code ignored;  // a link has no mode of its own
-    for (const auto& entry : fs::recursive_directory_iterator(Folder.Path))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ignored);
-    fs::remove_all(Folder.Path);
+    std::error_code ignored;  // a link has no mode of its own; a folder taken away has nothing
+    for (auto i = fs::recursive_directory_iterator(Folder.Path, ignored); i != fs::recursive_directory_iterator();
+         i.increment(ignored))
+      fs::permissions(i->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ignored);
+    fs::remove_all(Folder.Path, ignored);
     fs::create_directory(Folder.Path);
+    PairUnderTest = HoursPair{};
   }
 
   int Run(void (*operation)(), const std::string& dataPath, RunLimits limits = {}) const {
@@ -211,27 +239,42 @@ struct HoursFileTest : ::testing::Test {
   }
 
   // A save, a rewrite or a create whose step fails stops there with its
-  // run-time stop, and leaves what the steps before it did.
+  // run-time stop and leaves what the steps before it did, every time a
+  // state that the next load mends by itself. The fault comes between the
+  // load and the operation, as it would between a program's two.
   struct FailingStep {
     const char* What;
     void (*Operation)();
-    std::function<void(const TempFolder&)> Make;  // after the normal pair is written
-    std::string Sub;
+    std::function<void(const TempFolder&)> Fault;  // once the normal pair is loaded
     RunLimits Limits;
     int Number;
     uint16_t Place;
-    std::string Dat, Bak;  // the contents afterwards
+    std::string Dat, Bak, New;  // the contents afterwards
+    std::string Healed;         // HOURS.DAT after the next load, fault and all; empty: that load fails
   };
   void Check(const FailingStep& c) {
     SCOPED_TRACE(c.What);
     Renew();
     NormalPair();
-    c.Make(Folder);
-    EXPECT_EQ(Run(c.Operation, Folder.DataPath() + Separated(c.Sub), c.Limits), c.Number);
+    if (c.Operation != Create) {
+      ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+    }
+    c.Fault(Folder);
+    EXPECT_EQ(Run(c.Operation, Folder.DataPath(), c.Limits), c.Number);
     EXPECT_EQ(Script.Transcript, StopLine(c.Number, c.Place));
     EXPECT_TRUE(Script.Delays.empty());
     EXPECT_EQ(Content(Dat()), c.Dat);
     EXPECT_EQ(Content(Bak()), c.Bak);
+    EXPECT_EQ(Content(New()), c.New);
+    PairUnderTest = HoursPair{};
+    int healed = Run(Load, Folder.DataPath());
+    if (c.Healed.empty()) {
+      EXPECT_NE(healed, 0);
+    } else {
+      EXPECT_EQ(healed, 0);
+      EXPECT_EQ(Content(Dat()), c.Healed);
+      EXPECT_EQ(Content(New()), "none");
+    }
   }
 };
 
