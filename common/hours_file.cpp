@@ -15,9 +15,8 @@
 //   0x0042 create: a new HOURS.NEW for HOURS.BAK, 0x0043 write it, 0x0044 close it
 //   0x0045 create: HOURS.NEW to HOURS.DAT  0x0046 create: HOURS.NEW to HOURS.BAK
 //   0x0047 create: erase a HOURS.NEW left behind
-//   0x0050 mend: erase HOURS.NEW           0x0051 mend: read HOURS.NEW or HOURS.BAK
+//   0x0050 mend: erase HOURS.NEW           0x0051 mend: read HOURS.BAK
 //   0x0052 mend: create HOURS.NEW          0x0053 write it     0x0054 close it
-//   0x0055 mend: erase HOURS.BAK           0x0056 mend: HOURS.DAT to HOURS.BAK
 //   0x0057 mend: HOURS.NEW to HOURS.DAT    0x0058 mend: the look at the pair
 //   0x0060 the heartbeat: write HOURS.RUN
 //
@@ -59,8 +58,6 @@ enum : uint16_t {
   PlaceMendCreate = 0x0052,
   PlaceMendWrite = 0x0053,
   PlaceMendClose = 0x0054,
-  PlaceMendEraseBak = 0x0055,
-  PlaceMendRotate = 0x0056,
   PlaceMendPut = 0x0057,
   PlaceMendLook = 0x0058,
   PlaceRunWrite = 0x0060,
@@ -247,14 +244,15 @@ PairOutcome ApplyMend(const MendPlan& plan, bool& changed) {
     changed = true;
   }
   if (plan.CompleteSave) {
+    // The backup is the lesser part: where HOURS.BAK cannot be erased or
+    // HOURS.DAT not made it (another program has it open), the record still
+    // goes in place, and HOURS.BAK keeps what it held.
+    bool rotate = plan.Rotate;
     if (plan.EraseBak) {
-      if ((result = EraseFile(PairName::Bak)) != 0) return Stopped(result, PlaceMendEraseBak);
-      changed = true;
+      rotate = EraseFile(PairName::Bak) == 0;
+      changed = changed || rotate;
     }
-    if (plan.Rotate) {
-      if ((result = RotateDatToBak()) != 0) return Stopped(result, PlaceMendRotate);
-      changed = true;
-    }
+    if (rotate && RotateDatToBak() == 0) changed = true;
     if ((result = MoveNewTo(PairName::Dat)) != 0) return Stopped(result, PlaceMendPut);
     changed = true;
   }
@@ -374,10 +372,14 @@ PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunS
   if (rotate && facts.Bak.Others) {
     pair.NoBackup = true;  // another user's HOURS.BAK is neither erased nor written
   } else if (rotate && !SameFile(facts.Bak, facts.Dat)) {
-    if (facts.Bak.Exists) {
-      if ((result = EraseFile(PairName::Bak)) != 0) return Stopped(result, PlaceSaveErase);
-      written = true;
+    // A step that fails before HOURS.NEW is in place takes HOURS.NEW away
+    // again: the pair is left as a save that never began would leave it
+    // (or without HOURS.BAK), not for the next run to finish.
+    if (facts.Bak.Exists && (result = EraseFile(PairName::Bak)) != 0) {
+      EraseFile(PairName::New);
+      return Stopped(result, PlaceSaveErase);
     }
+    if (facts.Bak.Exists) written = true;
     result = RotateDatToBak();
     if (result == AccessDenied) {
       // A file came to HOURS.BAK in the moment it was free: another user's
@@ -388,7 +390,10 @@ PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunS
         result = 0;
       }
     }
-    if (result != 0) return Stopped(result, PlaceSaveRotate);
+    if (result != 0) {
+      EraseFile(PairName::New);
+      return Stopped(result, PlaceSaveRotate);
+    }
     written = true;
   }
   if ((result = MoveNewTo(PairName::Dat)) != 0) return Stopped(result, places.Put);

@@ -117,10 +117,14 @@ constexpr DWORD NameCapacity = 32768;
 
 struct WindowsPair {
   bool FolderOpen = false;
+  bool ReadOnlyDisk = false;
   HANDLE File = INVALID_HANDLE_VALUE;
   HANDLE Lock = nullptr;  // the mutex, owned by this thread while held
   wchar_t Dat[NameCapacity] = {};
   wchar_t Bak[NameCapacity] = {};
+  wchar_t New[NameCapacity] = {};
+  wchar_t Run[NameCapacity] = {};
+  FolderRefusal Refusal;  // never set: the folder's rights are the service's to check
 };
 
 WindowsPair Pair;
@@ -194,7 +198,19 @@ int FolderLength(const wchar_t* name) {
   return last;
 }
 
-const wchar_t* NameOf(PairName name) { return name == PairName::Dat ? Pair.Dat : Pair.Bak; }
+const wchar_t* NameOf(PairName name) {
+  switch (name) {
+    case PairName::Dat:
+      return Pair.Dat;
+    case PairName::Bak:
+      return Pair.Bak;
+    case PairName::New:
+      return Pair.New;
+    case PairName::Run:
+      break;
+  }
+  return Pair.Run;
+}
 
 // Takes a handle just opened, if it is a file on a disk, and one to be
 // written only if it is not read-only (which the system refuses itself, but
@@ -254,8 +270,11 @@ int OpenPairFolder(const Text& DataPath) {
   ClosePair();
   Pair.FolderOpen = false;
   ReportMissingDisks();
+  Pair.ReadOnlyDisk = false;
   int result = FullName(DataPath, L"HOURS.DAT", Pair.Dat);
   if (result == 0) result = FullName(DataPath, L"HOURS.BAK", Pair.Bak);
+  if (result == 0) result = FullName(DataPath, L"HOURS.NEW", Pair.New);
+  if (result == 0) result = FullName(DataPath, L"HOURS.RUN", Pair.Run);
   if (result != 0) return result;
   if (IsDeviceName(Pair.Dat)) {
     Pair.FolderOpen = true;
@@ -281,31 +300,61 @@ void ClosePair() {
   Pair.File = INVALID_HANDLE_VALUE;
 }
 
+const FolderRefusal& PairFolderRefusal() { return Pair.Refusal; }
+
 // Only the name is looked up: nothing is opened that a writer would meet.
-int LookForFile(PairName name) {
-  if (IsDeviceName(NameOf(name))) return 0;  // an open refuses it
-  return GetFileAttributesW(NameOf(name)) == INVALID_FILE_ATTRIBUTES ? LastErrorNumber() : 0;
-}
-
-int OpenExistingFile(PairName name) {
-  return TakeFile(OpenName(NameOf(name), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), true);
-}
-
-int OpenFileForReading(PairName name) {
-  return TakeFile(OpenName(NameOf(name), GENERIC_READ, OPEN_EXISTING), false);
-}
-
-// Opened or created in one step; emptied only once it is known to be a
-// file, and only when it is not empty (wine finds no room on a full disk
-// even to empty an empty file).
-int CreateOrEmptyFile(PairName name) {
-  int result = TakeFile(OpenName(NameOf(name), GENERIC_WRITE, OPEN_ALWAYS), true);
-  if (result != 0) return result;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(Pair.File, &size)) return LastErrorNumber();
-  if (size.QuadPart > 0 && !SetEndOfFile(Pair.File)) return LastErrorNumber();
+// The file's identity is its volume and file index, which every hard link
+// of it shares.
+int LookAtFile(PairName name, FileFacts& facts) {
+  facts = FileFacts{};
+  const wchar_t* path = NameOf(name);
+  if (IsDeviceName(path)) {
+    facts.Exists = true;  // an open refuses it
+    return 0;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+    return StopNumberForWindowsError(error);
+  }
+  facts.Exists = true;
+  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return 0;
+  facts.Plain = true;
+  facts.ReadOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.Size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info)) {
+      facts.Identity[0] = info.dwVolumeSerialNumber;
+      facts.Identity[1] = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    CloseHandle(file);
+  }
   return 0;
 }
+
+bool SameFile(const FileFacts& a, const FileFacts& b) {
+  return a.Plain && b.Plain && (a.Identity[0] | a.Identity[1]) != 0 && a.Identity[0] == b.Identity[0] &&
+         a.Identity[1] == b.Identity[1];
+}
+
+// A disk that may not be written is read for a run that only reads: the
+// first write of a save then stops with 150.
+int OpenExistingFile(PairName name) {
+  int result = TakeFile(OpenName(NameOf(name), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), true);
+  if (result == WriteProtected) {
+    result = TakeFile(OpenName(NameOf(name), GENERIC_READ, OPEN_EXISTING), false);
+    if (result == 0) Pair.ReadOnlyDisk = true;
+  }
+  return result;
+}
+
+int OpenFileForReading(PairName name) { return TakeFile(OpenName(NameOf(name), GENERIC_READ, OPEN_EXISTING), false); }
+
+bool PairOnReadOnlyDisk() { return Pair.ReadOnlyDisk; }
 
 int CreateNewFile(PairName name) { return TakeFile(OpenName(NameOf(name), GENERIC_WRITE, CREATE_NEW), true); }
 
@@ -327,6 +376,38 @@ int RenameDatToBak() {
   return 0;
 }
 
+constexpr int ReplaceTries = 50;
+constexpr DWORD ReplacePauseMs = 20;
+
+// A second name would share the read-only attribute with HOURS.DAT, which
+// then could not be replaced: the rename serves, and the save's next step
+// puts HOURS.NEW where HOURS.DAT was.
+int LinkDatToBak() { return NotSupported; }
+
+// The run's own file at the target is replaced in the same step (a
+// read-only one refuses, as the system refuses it for every user).
+int MoveNewTo(PairName target) {
+  DWORD attributes = 0;
+  int result = LookAtEntry(Pair.New, attributes);
+  if (result != 0) return result;
+  const wchar_t* to = NameOf(target);
+  if (IsDeviceName(to)) return AccessDenied;
+  DWORD there = GetFileAttributesW(to);
+  if (there != INVALID_FILE_ATTRIBUTES && (there & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return AccessDenied;
+  // A reader (show_data, a backup program, a virus scanner) may have the
+  // file open for a moment, and the system refuses to replace it meanwhile
+  // (wine refuses whenever another process has it open): the rename is
+  // tried again for up to a second.
+  for (int tries = 1;; ++tries) {
+    if (MoveFileExW(Pair.New, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == ReplaceTries)
+      return StopNumberForWindowsError(error);
+    Sleep(ReplacePauseMs);
+  }
+}
+
 int ReadRecordBytes(HoursRecordBytes& bytes, int& count) {
   count = 0;
   while (count < HoursRecordSize) {
@@ -338,12 +419,39 @@ int ReadRecordBytes(HoursRecordBytes& bytes, int& count) {
   return 0;
 }
 
-int WriteRecordBytes(const HoursRecordBytes& bytes) {
-  return WriteAll(bytes.data(), static_cast<DWORD>(bytes.size()));
+int WriteRecordBytes(const HoursRecordBytes& bytes) { return WriteAll(bytes.data(), static_cast<DWORD>(bytes.size())); }
+
+namespace {
+
+int MoveTo(int64_t offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  return SetFilePointerEx(Pair.File, at, nullptr, FILE_BEGIN) ? 0 : LastErrorNumber();
+}
+
+}  // namespace
+
+int ReadBytesAt(int64_t offset, uint8_t* bytes, int size, int& count) {
+  count = 0;
+  int result = MoveTo(offset);
+  if (result != 0) return result;
+  while (count < size) {
+    DWORD n = 0;
+    if (!ReadFile(Pair.File, bytes + count, static_cast<DWORD>(size - count), &n, nullptr)) return LastErrorNumber();
+    if (n == 0) return ShortRead;
+    count += static_cast<int>(n);
+  }
+  return 0;
+}
+
+int WriteBytesAt(int64_t offset, const uint8_t* bytes, int size) {
+  int result = MoveTo(offset);
+  return result != 0 ? result : WriteAll(bytes, static_cast<DWORD>(size));
 }
 
 int CloseFile(bool written) {
   HANDLE file = Pair.File;
+  if (file == INVALID_HANDLE_VALUE) return 0;  // nothing open: a failed open left nothing behind
   Pair.File = INVALID_HANDLE_VALUE;
   int number = 0;
   if (written && !FlushFileBuffers(file)) number = LastErrorNumber();

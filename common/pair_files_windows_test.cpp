@@ -156,15 +156,6 @@ TEST(StopNumberForWindowsError, MapsEachErrorByOneTable) {
 
 TEST_F(PairFilesTest, TheDeviceNulIsNoHoursFile) {
   Check(CannotLoad{"a name of the device NUL (NUL.HOURS.DAT)", [](const TempFolder&) {}, "NUL.", {}});
-  Check(FailingStep{"rewrite: the device NUL: nothing is written through it",
-                    Rewrite,
-                    [](const TempFolder&) {},
-                    "NUL.",
-                    {},
-                    5,
-                    0x0030,
-                    "cur",
-                    "old"});
   Check(CannotCreate{"the device NUL", [](const TempFolder&) {}, "NUL.", {}, "none"});
 }
 
@@ -172,12 +163,11 @@ TEST_F(PairFilesTest, APipeAtTheNameIsNeverOpened) {
   HANDLE server = CreateNamedPipeW(L"\\\\.\\pipe\\HOURS.DAT", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 4, 64,
                                    64, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Run(Load, "\\\\.\\pipe\\"), 2);
-  EXPECT_EQ(Script.Transcript, LongInvalidPath);
-  EXPECT_EQ(Run(Rewrite, "\\\\.\\pipe\\"), 5);
-  EXPECT_EQ(Script.Transcript, StopLine(5, 0x0030));
-  EXPECT_EQ(Run(Save, "\\\\.\\pipe\\"), 5);
-  EXPECT_EQ(Script.Transcript, StopLine(5, 0x0020));
+  // A save loads first, and finds no pair there either.
+  for (void (*operation)() : {Load, Rewrite, Save}) {
+    EXPECT_EQ(Run(operation, "\\\\.\\pipe\\"), 2);
+    EXPECT_EQ(Script.Transcript, LongInvalidPath);
+  }
   EXPECT_EQ(Run(Create, "\\\\.\\pipe\\"), 2);
   EXPECT_EQ(Script.Transcript, ShortInvalidPath);
   EXPECT_EQ(PeekHoursFile(Text("\\\\.\\pipe\\")).Result, PeekResult::CannotOpen);
@@ -195,11 +185,9 @@ TEST_F(PairFilesTest, AFileHeldOpenByAnotherOpenerIsNotOpened) {
   HeldOpen other(Dat(), 0);  // no sharing at all
   EXPECT_EQ(Run(Load, Folder.DataPath()), 2);
   EXPECT_EQ(Script.Transcript, LongInvalidPath);
-  EXPECT_EQ(Run(Rewrite, Folder.DataPath()), 5);
-  EXPECT_EQ(Script.Transcript, StopLine(5, 0x0030));
 }
 
-TEST_F(PairFilesTest, SaveWithAFileHeldOpenStopsInAListedState) {
+TEST_F(PairFilesTest, SaveWithAFileHeldOpenStopsWithThePairAsBefore) {
   struct Case {
     const char* What;
     const char* Held;
@@ -208,8 +196,7 @@ TEST_F(PairFilesTest, SaveWithAFileHeldOpenStopsInAListedState) {
     std::string Dat, Bak;
   };
   const Case cases[] = {
-      {"HOURS.BAK open without delete sharing: nothing changed", "HOURS.BAK", FILE_SHARE_READ | FILE_SHARE_WRITE,
-       0x0020, "cur", "old"},
+      {"HOURS.BAK open without delete sharing", "HOURS.BAK", FILE_SHARE_READ | FILE_SHARE_WRITE, 0x0020, "cur", "old"},
       {"HOURS.DAT open without delete sharing: HOURS.BAK erased", "HOURS.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE,
        0x0021, "cur", "none"},
   };
@@ -217,6 +204,7 @@ TEST_F(PairFilesTest, SaveWithAFileHeldOpenStopsInAListedState) {
     SCOPED_TRACE(c.What);
     Renew();
     NormalPair();
+    ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
     {
       HeldOpen other(Folder / c.Held, c.Share);
       EXPECT_EQ(Run(Save, Folder.DataPath()), 5);
@@ -224,7 +212,18 @@ TEST_F(PairFilesTest, SaveWithAFileHeldOpenStopsInAListedState) {
     }
     EXPECT_EQ(Content(Dat()), c.Dat);
     EXPECT_EQ(Content(Bak()), c.Bak);
+    EXPECT_EQ(Content(New()), "none");
   }
+}
+
+TEST_F(PairFilesTest, ASaveWhileAReaderHasHoursDatOpenPutsTheNewRecordInPlace) {
+  // show_data opens with every sharing, the save's rename included.
+  NormalPair();
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  HeldOpen reader(Dat(), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0) << PrintableTranscript();
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(Bak()), "cur");
 }
 
 // --- names ---
@@ -247,14 +246,17 @@ TEST_F(PairFilesTest, NamesAreFoundWithoutRegardToCaseAndNewOnesTakeTheNameAsGiv
   EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
   EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
 
-  // A rewrite empties the file that is there, in whatever case.
+  // A rewrite replaces the file that is there, in whatever case.
   fs::rename(dir / "HOURS.DAT", dir / "renamed");  // in two steps: wine keeps a name that differs only in case
   fs::rename(dir / "renamed", dir / "Hours.dat");
   PathUnderTest = Text(path);
+  RecordUnderTest = OldRecord;
   ASSERT_EQ(RunScripted(Rewrite), 0);
-  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"Hours.dat"}));
-  EXPECT_EQ(Content(dir / "Hours.dat"), "old");
-  EXPECT_EQ(Run(Save, UpperCased(Folder.DataPath() + "x\\other\\")), 3);
+  std::vector<std::wstring> names = Names(dir);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], L"HOURS.BAK");
+  EXPECT_EQ(Content(dir / names[1]), "old");
+  EXPECT_EQ(Run(Load, UpperCased(Folder.DataPath() + "x\\other\\")), 2);
 }
 
 TEST_F(PairFilesTest, EveryWindowsFormOfTheFolderFindsIt) {
@@ -298,7 +300,7 @@ TEST_F(PairFilesTest, FolderNamesBeyondAsciiAreFoundAndCreatedAsTyped) {
   fs::create_directory(dir);
   std::string path = Folder.DataPath() + Utf8(name) + "\\";
   ASSERT_EQ(Run(Create, path), 0);
-  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"HOURS.DAT"}));
+  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"HOURS.DAT", L"HOURS.RUN"}));
   EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
   ASSERT_EQ(Run(Load, path), 0);
   EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
@@ -344,8 +346,8 @@ TEST_F(PairFilesTest, DataPathsOf255CharactersPassTheOldLimitOf260) {
   TempFolder folder;
   std::string path = NestedDataPath(folder, 255) + "x\\";
   EXPECT_EQ(Run(Create, path), 2);
-  EXPECT_EQ(Run(Save, path), 3);
-  EXPECT_EQ(Script.Transcript, StopLine(3, 0x0020));
+  EXPECT_EQ(Run(Save, path), 2);
+  EXPECT_EQ(Script.Transcript, LongInvalidPath);
 }
 
 // --- the lock ---

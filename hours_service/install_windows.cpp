@@ -62,12 +62,13 @@ int Refused(std::string_view what, DWORD error, std::string_view script) {
 
 DWORD AddEventSource(const std::wstring& messageFile) {
   HKEY key = nullptr;
-  DWORD result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                 nullptr);
+  DWORD result =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
   if (result != ERROR_SUCCESS) return result;
   DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
-  result = RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(messageFile.c_str()),
-                          static_cast<DWORD>((messageFile.size() + 1) * sizeof(wchar_t)));
+  result =
+      RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(messageFile.c_str()),
+                     static_cast<DWORD>((messageFile.size() + 1) * sizeof(wchar_t)));
   if (result == ERROR_SUCCESS)
     result = RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
   RegCloseKey(key);
@@ -228,7 +229,9 @@ void CreatePair() {
   StartConsole(0, nullptr);
   ClockValues clock;
   ReadClock(clock);
-  CreateHoursFiles(Text(Service.DataPath), FreshRecord(clock));
+  RunMoment now{ClockUtcSeconds(clock), ReadBootIdentity()};
+  PairOutcome outcome = CreateHoursFiles(Text(Service.DataPath), FreshRecord(clock), now);
+  if (!outcome.Ok()) TellOutcome(outcome);
 }
 
 }  // namespace
@@ -255,8 +258,9 @@ int InstallService() {
     DWORD error = GetLastError();
     CloseServiceHandle(manager);
     if (error == ERROR_SERVICE_EXISTS) {
-      WriteLine("The service hours-onoff is installed already. To install it anew (another folder, another place of "
-                "the programs), uninstall it first; that records a switch-off.");
+      WriteLine(
+          "The service hours-onoff is installed already. To install it anew (another folder, another place of "
+          "the programs), uninstall it first; that records a switch-off.");
       return ExitRefused;
     }
     return Refused("Installing the service", error, "install.cmd");
@@ -279,8 +283,8 @@ int InstallService() {
     error = GetLastError();
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
-    WriteLine("The service hours-onoff is installed, but it could not be started: Windows error " + std::to_string(error) +
-              ". It starts at the next boot.");
+    WriteLine("The service hours-onoff is installed, but it could not be started: Windows error " +
+              std::to_string(error) + ". It starts at the next boot.");
     return ExitRefused;
   }
   SERVICE_STATUS_PROCESS status = AwaitStateAfter(service, SERVICE_START_PENDING);
