@@ -151,6 +151,7 @@ void FlushOutput() {}
 Key ReadKey() {
   RefuseWhileLocked("a key read");
   ++Script.KeyWaits;
+  if (Script.DuringKeyRead) Script.DuringKeyRead();
   BreakIfInterrupted();
   if (Script.Keys.empty()) {
     Script.InputEnded = true;

@@ -33,14 +33,15 @@ struct ScriptState {
   bool ClockSetsRefused = false;      // the system refuses to set its clock, as for a normal user
   BootIdentity Boot;                  // this boot: an identity of its own, begun at ResetScript's clock
   std::vector<int> Delays;
-  std::function<void()> DuringDelay;  // what the world does while the run pauses
-  int KeyWaits = 0;                   // key reads, each after an output flush
-  bool InputEnded = false;            // a read found no key left: the run ended as at Ctrl-Break
-  bool InterruptAtSave = false;       // a Ctrl-Break comes in just as a save begins
-  bool InterruptPending = false;      // a Ctrl-Break waits for the next output, key read or pause
-  bool SaveBegun = false;             // BeginSave was called: breaks are held
-  int Saves = 0;                      // BeginSave calls
-  int SavesEnded = 0;                 // EndSave calls
+  std::function<void()> DuringDelay;    // what the world does while the run pauses
+  std::function<void()> DuringKeyRead;  // what the world does while the run waits for a key
+  int KeyWaits = 0;                     // key reads, each after an output flush
+  bool InputEnded = false;              // a read found no key left: the run ended as at Ctrl-Break
+  bool InterruptAtSave = false;         // a Ctrl-Break comes in just as a save begins
+  bool InterruptPending = false;        // a Ctrl-Break waits for the next output, key read or pause
+  bool SaveBegun = false;               // BeginSave was called: breaks are held
+  int Saves = 0;                        // BeginSave calls
+  int SavesEnded = 0;                   // EndSave calls
 };
 
 extern ScriptState Script;

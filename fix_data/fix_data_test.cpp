@@ -157,7 +157,8 @@ TEST_F(FixDataRun, TheAccessKeyClearsTheScreenAndShowsHeaderAndRecord) {
        }()),
        {"  Status             : A", "  time               : 9:5.3", "  date               : 12-24-1993",
         "  total working hours: 12.10"}},
-      {"-3.25", RecordBytes([] {
+      {"-3.25",
+       RecordBytes([] {
          HoursRecord r = SampleRecord();
          r.TotalHours = Real6FromDouble(-3.25);
          return r;
@@ -251,7 +252,7 @@ TEST_F(FixDataRun, TheEchoOfAnAnswerStaysWhereTheValueDoesNotCoverIt) {
     std::string Answer;
     int Row;
     std::string Shown;  // the whole row afterwards
-    std::string Next;  // the row below afterwards
+    std::string Next;   // the row below afterwards
   } cases[] = {
       {HourField, "abc", 12, "  time:      hour: 0bc", "              min: 5"},
       {StatusField, "abc", 11, Over(Prompts[StatusField], "abc"), "  time:      hour: 9"},
@@ -393,7 +394,8 @@ TEST_F(FixDataRun, EnterEverywhereRewritesTheSameTwentyBytes) {
       {"a plain record", RecordBytes(SampleRecord())},
       {"a zero total with junk bytes, an empty Status with a character",
        Bytes{0, 'q', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A}},
-      {"a Status length byte of 200", Bytes{200, 'a', 23, 0, 59, 0, 59, 0, 31, 0, 12, 0, 0x33, 0x08, 0x88, 1, 2, 3, 4, 0xC5}},
+      {"a Status length byte of 200",
+       Bytes{200, 'a', 23, 0, 59, 0, 59, 0, 31, 0, 12, 0, 0x33, 0x08, 0x88, 1, 2, 3, 4, 0xC5}},
   };
   for (const Case& c : cases) {
     ResetScript();
@@ -490,7 +492,7 @@ TEST_F(FixDataRun, AnUnopenableFileEndsBelowTheHeader) {
   std::filesystem::create_directory(Folder / "sub");
   Store(SampleRecord());
   std::filesystem::permissions(DatFile(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                             std::filesystem::perms::others_read);
+                                              std::filesystem::perms::others_read);
   for (const Case& c : cases) {
     ResetScript();
     QueueKeys(AccessKey());
@@ -553,7 +555,7 @@ TEST_F(FixDataRun, ALoadedTotalBeyond32BitsIsShownTrulyAndNotSavedUntilMended) {
   size_t said = 0;
   for (size_t at = Script.Transcript.find(reason); at != std::string::npos; at = Script.Transcript.find(reason, at + 1))
     ++said;
-  EXPECT_EQ(said, 2u);  // once for each Enter
+  EXPECT_EQ(said, 2u);               // once for each Enter
   EXPECT_EQ(ScreenRow(21), reason);  // and there while the third pass is answered
   EXPECT_EQ(ScreenRow(7), "  total working hours: 1099511627776.0");
   EXPECT_EQ(ScreenRow(18), Over(Prompts[TotalField], "1099511627776.0"));
@@ -582,7 +584,8 @@ TEST_F(FixDataRun, ASumBeyondTheSixByteRangeKeepsTheTotal) {
 
   // Still beyond 32 bits after -1e38: kept again; 42 brings it back.
   ResetScript();
-  EXPECT_EQ(RunPasses({OnlyAnswer(TotalField, "+1e38"), OnlyAnswer(TotalField, "-1e38"), OnlyAnswer(TotalField, "42")}), 0);
+  EXPECT_EQ(RunPasses({OnlyAnswer(TotalField, "+1e38"), OnlyAnswer(TotalField, "-1e38"), OnlyAnswer(TotalField, "42")}),
+            0);
   HoursRecord expected = loaded;
   expected.TotalHours = Real6FromInt(42);
   EXPECT_EQ(StoredBytes(), RecordBytes(expected));
@@ -640,6 +643,29 @@ TEST_F(FixDataRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {
   EXPECT_EQ(RunScripted(RunFixData, {path}), 2);
   EXPECT_EQ(ScreenRow(5), InvalidPath);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FixDataRun, WhatTheLoadMendedStandsOnRow8AndTheEditGoesOnFromThatRecord) {
+  // A save cut after its new record was on the disk: the load completes
+  // it, the screen says so between the record and the questions, and the
+  // edit is of the record now in place. HOURS.BAK keeps what it held.
+  HoursRecord old = SampleRecord();
+  HoursRecord saved = SampleRecord();
+  saved.Hour = 11;
+  Store(old);
+  WriteFileBytes(Folder / "HOURS.NEW", RecordBytes(saved));
+  EXPECT_EQ(RunPasses({OnlyAnswer(TotalField, "+5")}), 0);
+  EXPECT_EQ(ScreenRow(5), "  time               : 11:5.3");
+  EXPECT_EQ(ScreenRow(8), "Mended: an interrupted save was completed.");
+  HoursRecord edited = saved;
+  edited.TotalHours = Real6FromInt(105);
+  EXPECT_EQ(StoredBytes(), RecordBytes(edited));
+  EXPECT_EQ(ReadFileBytes(Folder / "HOURS.BAK"), RecordBytes(old));
+  EXPECT_FALSE(std::filesystem::exists(Folder / "HOURS.NEW"));
 }
 
 }  // namespace

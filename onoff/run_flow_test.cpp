@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "calendar.h"
 #include "console_script.h"
 #include "onoff.h"
+#include "run_state.h"
 #include "test_support.h"
 
 namespace {
@@ -528,3 +530,234 @@ TEST_F(OnoffRun, ACtrlBreakDuringTheSaveIsHeldAndTheRunEndsAsItWould) {
 }
 
 }  // namespace
+
+// --- a switch-off that nobody recorded, and the heartbeat ---
+
+namespace {
+
+// The heartbeat as a switch-on of this boot, or of another, leaves it.
+RunState Heartbeat(const HoursRecord& switchOn, bool thisBoot, int64_t lastSeenUtc) {
+  RunState run;
+  run.Valid = true;
+  run.Boot = Script.Boot.Id;
+  if (!thisBoot) run.Boot[0] ^= 0xFF;
+  SetRunSession(run, switchOn);
+  run.LastSeenUtc = lastSeenUtc;
+  return run;
+}
+
+void WriteHeartbeat(const TempFolder& folder, const RunState& run) {
+  RunSlotBytes slot = EncodeRunSlot(run);
+  WriteFileBytes(folder / "HOURS.RUN", Bytes(slot.begin(), slot.end()));
+}
+
+RunState ReadHeartbeat(const TempFolder& folder) {
+  std::optional<Bytes> bytes = ReadFileBytes(folder / "HOURS.RUN");
+  if (!bytes) return RunState{};
+  return DecodeRunFile(bytes->data(), static_cast<int>(bytes->size()));
+}
+
+int64_t Utc(int month, int day, int year, int hour, int minute, int second) {
+  return SecondsAsIfUtc(year, month, day, hour, minute, second);  // the script's zone is UTC
+}
+
+}  // namespace
+
+TEST_F(OnoffRun, TheBootAfterAPowerCutCountsTheSessionUpToTheLastMomentSeen) {
+  // Switched on at 8:00 in an earlier boot, last seen at 10:05; this boot
+  // began at 7:00 on 12-24 (the script's), hours after the cut.
+  const HoursRecord switchOn = Record('a', 12, 23, 1993, 8, 0, 0, 100);
+  WritePair(switchOn);
+  WriteHeartbeat(Folder, Heartbeat(switchOn, false, Utc(12, 23, 1993, 10, 5, 0)));
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_EQ(Script.Transcript,
+            "\r\n\r\n"
+            "The computer has been working since 12-23-1993, 8:00.00.\r\n"
+            "\r\n"
+            "That's actually 2 hours and 5 minutes !\r\n"
+            "\r\n"
+            "The switch-off was not recorded; last seen working at 10:05.00 on 12-23-1993.\r\n" +
+                Closing("102.1"))
+      << PrintableTranscript();
+  // HOURS.BAK holds the switch-off at the last moment seen, HOURS.DAT this
+  // boot's switch-on at the clock; the hours without power are not there.
+  HoursRecord off = Record('l', 12, 23, 1993, 10, 5, 0, 0);
+  off.TotalHours = Real6FromInt(100) + (Real6FromInt(125) / Real6FromInt(60));
+  EXPECT_EQ(Bak(), RecordBytes(off));
+  HoursRecord on = off;
+  SetStatus(on, 'a');
+  on.Hour = 17, on.Minute = 30, on.Second = 0, on.Day = 24;
+  EXPECT_EQ(Dat(), RecordBytes(on));
+  RunState run = ReadHeartbeat(Folder);
+  EXPECT_EQ(run.UnrecordedSwitchOffs, 1u);
+  EXPECT_EQ(run.UnrecordedAtUtc, Utc(12, 24, 1993, 17, 30, 0));
+  EXPECT_TRUE(RunNamesSession(run, on));
+  EXPECT_TRUE(IsThisBoot(run.Boot, Script.Boot));
+  // A second ON of this boot only reports.
+  ResetScript();
+  SetScriptClock(1993, 12, 24, 17, 40, 0);
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_NE(Script.Transcript.find("This computer has been working since 17:30.00 already."), std::string::npos)
+      << PrintableTranscript();
+  EXPECT_EQ(Dat(), RecordBytes(on));
+}
+
+TEST_F(OnoffRun, TheLastMomentSeenIsNeverBeforeTheSwitchOnNorAfterThisBootBegan) {
+  struct Case {
+    const char* What;
+    int64_t LastSeen;
+    const char* SeenLine;  // the moment the switch-off is recorded at
+  };
+  const Case cases[] = {
+      {"a heartbeat older than the switch-on", Utc(12, 23, 1993, 6, 0, 0), "8:00.00 on 12-23-1993"},
+      {"no heartbeat since the switch-on", 0, "8:00.00 on 12-23-1993"},
+      {"a heartbeat after this boot began", Utc(12, 24, 1993, 9, 0, 0), "7:00.00 on 12-24-1993"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Fresh();
+    const HoursRecord switchOn = Record('a', 12, 23, 1993, 8, 0, 0, 100);
+    WritePair(switchOn);
+    WriteHeartbeat(Folder, Heartbeat(switchOn, false, c.LastSeen));
+    EXPECT_EQ(Run("ON"), 0);
+    EXPECT_NE(Script.Transcript.find(std::string("last seen working at ") + c.SeenLine + "."), std::string::npos)
+        << PrintableTranscript();
+  }
+}
+
+TEST_F(OnoffRun, ARunningRecordThatNoHeartbeatTiesToAnotherBootIsStillRunning) {
+  const HoursRecord switchOn = Record('a', 12, 23, 1993, 8, 0, 0, 100);
+  struct Case {
+    const char* What;
+    std::optional<RunState> Run;
+  };
+  const Case cases[] = {
+      {"no HOURS.RUN: a pair of an older version", std::nullopt},
+      {"a heartbeat of this boot", Heartbeat(switchOn, true, Utc(12, 24, 1993, 10, 0, 0))},
+      {"a heartbeat of another session", Heartbeat(OlderRecord, false, Utc(12, 23, 1993, 10, 0, 0))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Fresh();
+    std::filesystem::remove(Folder / "HOURS.RUN");
+    WritePair(switchOn);
+    if (c.Run) WriteHeartbeat(Folder, *c.Run);
+    EXPECT_EQ(Run("ON"), 0);
+    EXPECT_EQ(Script.Transcript.rfind("\r\n\r\nThis computer has been working since 12-23-1993, 8:00.00 already.", 0),
+              0u)
+        << PrintableTranscript();
+    EXPECT_EQ(Dat(), RecordBytes(switchOn));
+  }
+}
+
+TEST_F(OnoffRun, EverySwitchOnTiesTheHeartbeatToItsSessionAndThisBoot) {
+  WritePair(OffSince8);
+  EXPECT_EQ(Run("ON"), 0);
+  RunState run = ReadHeartbeat(Folder);
+  HoursRecord on = OffSince8;
+  SetStatus(on, 'a');
+  on.Hour = 17, on.Minute = 30;
+  EXPECT_TRUE(RunNamesSession(run, on));
+  EXPECT_TRUE(IsThisBoot(run.Boot, Script.Boot));
+  EXPECT_EQ(run.LastSeenUtc, Utc(12, 24, 1993, 17, 30, 0));
+}
+
+TEST_F(OnoffRun, SeenWritesTheHeartbeatOnlyForARunningSessionOfThisBoot) {
+  const HoursRecord thisBoots = Record('a', 12, 24, 1993, 8, 0, 0, 100);  // after the boot began at 7:00
+  const HoursRecord earlier = Record('a', 12, 24, 1993, 6, 0, 0, 100);    // before it
+  struct Case {
+    const char* What;
+    HoursRecord Stored;
+    std::optional<RunState> Before;
+    bool Written;
+  };
+  const Case cases[] = {
+      {"the heartbeat of this boot's session", thisBoots, Heartbeat(thisBoots, true, Utc(12, 24, 1993, 8, 0, 0)), true},
+      {"a session of another boot", thisBoots, Heartbeat(thisBoots, false, Utc(12, 24, 1993, 8, 0, 0)), false},
+      {"no heartbeat, switched on since the boot began", thisBoots, std::nullopt, true},
+      {"no heartbeat, switched on before the boot began", earlier, std::nullopt, false},
+      {"shut off", OffSince8, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Fresh();
+    std::filesystem::remove(Folder / "HOURS.RUN");
+    WritePair(c.Stored);
+    if (c.Before) WriteHeartbeat(Folder, *c.Before);
+    std::optional<Bytes> before = ReadFileBytes(Folder / "HOURS.RUN");
+    EXPECT_EQ(RunScripted(RunOnoff, {"--seen", Folder.DataPath()}), 0);
+    EXPECT_EQ(Script.Transcript, "");
+    EXPECT_TRUE(Script.Delays.empty());
+    EXPECT_EQ(Dat(), RecordBytes(c.Stored));
+    EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+    RunState run = ReadHeartbeat(Folder);
+    if (c.Written) {
+      EXPECT_EQ(run.LastSeenUtc, Utc(12, 24, 1993, 17, 30, 0));
+      EXPECT_TRUE(RunNamesSession(run, c.Stored));
+      EXPECT_TRUE(IsThisBoot(run.Boot, Script.Boot));
+    } else {
+      EXPECT_EQ(ReadFileBytes(Folder / "HOURS.RUN"), before);
+    }
+  }
+  // No pair: one line for the journal, no bell and no pause.
+  Fresh();
+  EXPECT_EQ(RunScripted(RunOnoff, {"--seen", Folder.DataPath() + "none/"}), 2);
+  EXPECT_EQ(Script.Transcript,
+            "onoff --seen: Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\r\n");
+  EXPECT_TRUE(Script.Delays.empty());
+}
+
+TEST_F(OnoffRun, AnOffJustAfterAnotherOffSaysTheSwitchOffIsRecordedAlready) {
+  struct Case {
+    const char* What;
+    int Second;  // of the stored switch-off at 17:29, the clock at 17:30:00
+    int Code;
+  };
+  const Case cases[] = {
+      {"10 seconds before", 50, 0},
+      {"at the same second", 60, 0},  // 17:30:00
+      {"11 seconds before", 49, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Fresh();
+    HoursRecord off = Record('l', 12, 24, 1993, 17, 29, 0, 100);
+    if (c.Second == 60) {
+      off.Minute = 30;
+    } else {
+      off.Second = static_cast<int16_t>(c.Second);
+    }
+    WritePair(off);
+    EXPECT_EQ(Run("OFF"), c.Code);
+    if (c.Code == 0) {
+      EXPECT_EQ(Script.Transcript, "\r\n\r\nThe switch-off has been recorded already, at " +
+                                       std::string(c.Second == 60 ? "17:30.00" : "17:29.50") + ".\r\n" +
+                                       Closing("100.0"));
+    } else {
+      EXPECT_EQ(Script.Transcript, Damaged);
+    }
+    EXPECT_EQ(Dat(), RecordBytes(off));
+    EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+  }
+}
+
+TEST_F(OnoffRun, ARecordChangedWhileTheRunWaitedIsLoadedAgainAndTheSwitchRecordedOnIt) {
+  // OFF asks about a clock behind the stamp; while the person answers (and
+  // corrects the clock to 18:30), fix_data adds 5 hours and moves the stamp
+  // back. Nothing of the person's answer is lost, and neither are the 5 hours.
+  WritePair(Record('a', 12, 24, 1993, 18, 0, 0, 100));
+  HoursRecord edited = Record('a', 12, 24, 1993, 9, 0, 0, 105);
+  Script.DuringKeyRead = [&] { WriteFileBytes(Folder / "HOURS.DAT", RecordBytes(edited)); };
+  QueueLine("N");
+  QueueLine("");  // the date as it is
+  QueueLine("18.30.00");
+  EXPECT_EQ(Run("OFF"), 0);
+  const std::string changed = "HOURS.DAT changed meanwhile: the switch is recorded on the new record.\r\n";
+  size_t at = Script.Transcript.find(changed);
+  ASSERT_NE(at, std::string::npos) << PrintableTranscript();
+  EXPECT_EQ(Script.Transcript.substr(at + changed.size()),
+            "The computer has been working since 9:00.00.\r\n\r\nThat's actually 9 hours and 30 minutes !\r\n\r\n" +
+                Closing("114.5"))
+      << PrintableTranscript();
+  EXPECT_EQ(Bak(), RecordBytes(edited));
+}
