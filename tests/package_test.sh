@@ -63,8 +63,12 @@ sort >"$work/expected" <<'EOF'
 ./usr/lib/systemd/system/hours-metrics.service
 ./usr/lib/systemd/system/hours-metrics.timer
 ./usr/lib/systemd/system/hours-onoff.service
+./usr/lib/systemd/system/hours-seen.service
+./usr/lib/systemd/system/hours-seen.timer
 ./usr/lib/systemd/system/hours-sleep.service
 ./usr/lib/systemd/user/hours-onoff.service
+./usr/lib/systemd/user/hours-seen.service
+./usr/lib/systemd/user/hours-seen.timer
 ./usr/share/doc/hours/changelog.gz
 ./usr/share/doc/hours/copyright
 ./usr/share/hours/hours.rules.yml
@@ -114,7 +118,15 @@ for line in 'Type=oneshot' 'RemainAfterExit=yes' 'ExecStart=/usr/bin/onoff ON /v
             'ExecStop=/usr/bin/onoff OFF /var/lib/hours/' 'StateDirectory=hours' 'StandardInput=null'; do
   grep -qx "$line" "$unit" || fail "system unit lacks '$line'"
 done
-grep -qx 'Also=hours-sleep.service' "$unit" || fail "system unit does not enable hours-sleep.service with it"
+grep -qx 'Also=hours-sleep.service hours-seen.timer' "$unit" ||
+  fail "system unit does not enable hours-sleep.service and hours-seen.timer with it"
+# The heartbeat: onoff --seen every minute, after the boot's switch-on.
+for line in 'ExecStart=/usr/bin/onoff --seen /var/lib/hours/' 'After=hours-onoff.service' 'StandardInput=null'; do
+  grep -qx "$line" "$root/usr/lib/systemd/system/hours-seen.service" || fail "hours-seen.service lacks '$line'"
+done
+for line in 'OnUnitActiveSec=1min' 'AccuracySec=1s' 'WantedBy=timers.target'; do
+  grep -qx "$line" "$root/usr/lib/systemd/system/hours-seen.timer" || fail "hours-seen.timer lacks '$line'"
+done
 # The sleep unit: OFF before the system sleeps, ON after it has woken.
 sleep_unit="$root/usr/lib/systemd/system/hours-sleep.service"
 for line in 'Type=oneshot' 'RemainAfterExit=yes' 'StopWhenUnneeded=yes' 'Before=sleep.target' 'WantedBy=sleep.target' \
@@ -191,6 +203,7 @@ save_pair() { cp "${data}HOURS.DAT" "$work/saved.dat"; cp "${data}HOURS.BAK" "$w
 # A fresh record of 8:00 on 1-5-2026: length 1 and "a", hour 8, minute 0,
 # second 0, day 5, month 1, year 2026, no hours.
 fresh=0161"0800""0000""0000""0500""0100""ea07"000000000000
+off=016c"0800""0000""0000""0500""0100""ea07"000000000000  # the same moment, switched off
 
 # --- the maintainer scripts, in an empty root ---------------------------------
 # dpkg installs the package into an empty root (no libc6 registered, hence
@@ -222,25 +235,32 @@ in_root() {
 }
 hours="$droot/var/lib/hours"
 wants="$droot/etc/systemd/system"
-enabled() { [ -L "$wants/multi-user.target.wants/hours-onoff.service" ] && [ -L "$wants/sleep.target.wants/hours-sleep.service" ]; }
+enabled() {
+  [ -L "$wants/multi-user.target.wants/hours-onoff.service" ] && [ -L "$wants/sleep.target.wants/hours-sleep.service" ] &&
+    [ -L "$wants/timers.target.wants/hours-seen.timer" ]
+}
+# A root that dpkg installs into is no running computer (an image being
+# built): its pair is switched off at once, so that it counts from its
+# first boot.
 in_root '2026-01-05 08:00:00' -i "$deb"
 if [ $rc -eq 0 ] && [ "$(dpkg --root="$droot" -L hours | grep -c '^/usr/bin/')" -eq 4 ] &&
-   grep -qx 'hours: counting the hours of this computer from now on, in /var/lib/hours/' <<<"$out" &&
-   [ "$(bytes "$hours/HOURS.DAT")" = "$fresh" ] && cmp -s "$hours/HOURS.DAT" "$hours/HOURS.BAK" && enabled; then
-  pass "the installation creates a pair running from then and enables hours-onoff.service and hours-sleep.service"
+   grep -qx 'hours: the hours of this computer are counted from its first boot, in /var/lib/hours/' <<<"$out" &&
+   [ "$(bytes "$hours/HOURS.DAT")" = "$off" ] && [ "$(bytes "$hours/HOURS.BAK")" = "$fresh" ] && enabled; then
+  pass "the installation into a root creates a pair switched off and enables the units and the heartbeat"
 else
   fail "installation (exit status $rc): $out $(ls -l "$hours" 2>&1)"
 fi
 [ -z "$(find "$wants" -name 'hours-metrics*')" ] || fail "the installation enabled the metrics units"
 cp "$hours/HOURS.DAT" "$work/installed.dat"
+cp "$hours/HOURS.BAK" "$work/installed.bak"
 in_root '2026-01-05 09:00:00' -i "$deb"
-[ $rc -eq 0 ] && cmp -s "$work/installed.dat" "$hours/HOURS.DAT" && cmp -s "$work/installed.dat" "$hours/HOURS.BAK" &&
+[ $rc -eq 0 ] && cmp -s "$work/installed.dat" "$hours/HOURS.DAT" && cmp -s "$work/installed.bak" "$hours/HOURS.BAK" &&
   ! grep -q 'counting the hours' <<<"$out" && pass "a second installation leaves the pair as it was" ||
   fail "second installation (exit status $rc): $out"
 in_root '2026-01-05 10:00:00' --purge hours
 if [ $rc -eq 0 ] && ! enabled && [ ! -e "$droot/usr/bin/onoff" ] &&
    [ -z "$(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -path "$hours/*" -not -type d)" ] &&
-   cmp -s "$work/installed.dat" "$hours/HOURS.DAT" && cmp -s "$work/installed.dat" "$hours/HOURS.BAK"; then
+   cmp -s "$work/installed.dat" "$hours/HOURS.DAT" && cmp -s "$work/installed.bak" "$hours/HOURS.BAK"; then
   pass "the purge takes away the programs, the units and their links, and leaves the hours"
 else
   fail "purge (exit status $rc): $out; left: $(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -type d)"
@@ -249,8 +269,10 @@ fi
 rm "$hours/HOURS.DAT"
 mv "$hours/HOURS.BAK" "$hours/hours.bak"
 in_root '2026-01-05 11:00:00' -i "$deb"
-# (HOURS.LCK, the lock file the first pair's runs made, stays beside it.)
-[ $rc -eq 0 ] && [ "$(ls "$hours" | grep -vx HOURS.LCK)" = hours.bak ] && cmp -s "$work/installed.dat" "$hours/hours.bak" && enabled &&
+# (HOURS.LCK and HOURS.RUN, the lock file and the heartbeat of the first
+# pair, stay beside it.)
+[ $rc -eq 0 ] && [ "$(ls "$hours" | grep -vx 'HOURS.LCK\|HOURS.RUN')" = hours.bak ] &&
+  cmp -s "$work/installed.bak" "$hours/hours.bak" && enabled &&
   pass "an installation beside a lone hours.bak creates nothing" || fail "beside hours.bak (exit status $rc): $out $(ls "$hours")"
 in_root '2026-01-05 12:00:00' --purge hours
 [ $rc -eq 0 ] || fail "second purge (exit status $rc): $out"
@@ -337,25 +359,28 @@ for file in bin/onoff bin/fix_data bin/new_data bin/show_data share/man/man1/ono
             share/man/man1/new_data.1.gz share/man/man1/show_data.1.gz lib/systemd/system/hours-onoff.service \
             lib/systemd/system/hours-sleep.service lib/systemd/system/hours-metrics.service \
             lib/systemd/system/hours-metrics.path lib/systemd/system/hours-metrics.timer \
-            lib/systemd/user/hours-onoff.service; do
+            lib/systemd/system/hours-seen.service lib/systemd/system/hours-seen.timer \
+            lib/systemd/user/hours-onoff.service lib/systemd/user/hours-seen.service lib/systemd/user/hours-seen.timer; do
   [ -e "$prefix/$file" ] || fail "cmake --install put no $file"
 done
 # The units name the programs under the prefix of the install that wrote them.
-for name in hours-onoff hours-sleep hours-metrics; do
+for name in hours-onoff hours-sleep hours-seen hours-metrics; do
   sed "s#$prefix/#/usr/#" "$prefix/lib/systemd/system/$name.service" |
     cmp -s - "$root/usr/lib/systemd/system/$name.service" ||
     fail "the installed $name.service and the packaged one differ beyond the prefix"
 done
 if command -v systemd-analyze >/dev/null; then
   # Documentation= is checked with man, which finds the pages under the prefix.
-  for name in hours-onoff.service hours-sleep.service hours-metrics.service hours-metrics.path hours-metrics.timer; do
+  for name in hours-onoff.service hours-sleep.service hours-seen.service hours-seen.timer hours-metrics.service \
+              hours-metrics.path hours-metrics.timer; do
     report=$(MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/system/$name" 2>&1) ||
       report="exit status $? $report"
     [ -z "$report" ] && pass "systemd-analyze verify: $name" || fail "systemd-analyze verify ($name): $report"
   done
   mkdir -m 700 "$work/runtime"
   report=$(XDG_RUNTIME_DIR="$work/runtime" MANPATH="$prefix/share/man" \
-           systemd-analyze --user verify "$prefix/lib/systemd/user/hours-onoff.service" 2>&1) ||
+           systemd-analyze --user verify "$prefix/lib/systemd/user/hours-onoff.service" \
+             "$prefix/lib/systemd/user/hours-seen.service" "$prefix/lib/systemd/user/hours-seen.timer" 2>&1) ||
     report="exit status $? $report"
   [ -z "$report" ] && pass "systemd-analyze verify: user unit" || fail "systemd-analyze verify (user unit): $report"
 else
