@@ -134,8 +134,10 @@ in_root() {
 in_root dpkg -i /var/lib/hours-test/hours.deb >"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log" >&2; echo "FAIL: dpkg -i in the root" >&2; exit 1; }
 pass "hours $version installed in the root"
-grep -qx 'hours: counting the hours of this computer from now on, in /var/lib/hours/' "$work/dpkg.log" ||
-  fail "the installation did not say that it counts: $(cat "$work/dpkg.log")"
+# Installed into a root that is not booted (as an image is made): the count
+# begins at the first boot.
+grep -qx 'hours: the hours of this computer are counted from its first boot, in /var/lib/hours/' "$work/dpkg.log" ||
+  fail "the installation did not say when it counts from: $(cat "$work/dpkg.log")"
 
 # --- records -------------------------------------------------------------------
 # The 20-byte record: Status, the stamp, the total (a six-byte real). The
@@ -171,6 +173,10 @@ elif command == 'total':   # FILE
     print(f'{read(args[0])[2]:.9f}')
 elif command == 'seconds': # FROM TO: the seconds from FROM's stamp to TO's
     print(int((read(args[1])[1] - read(args[0])[1]).total_seconds()))
+elif command == 'damage':  # FILE: the Status "x", which no run mends
+    data = bytearray(open(args[0], 'rb').read())
+    data[0:2] = b'\x01x'
+    open(args[0], 'wb').write(data)
 elif command == 'ahead':   # FILE: marked running, stamped a day ahead of the clock, the total kept
     data = bytearray(open(args[0], 'rb').read())
     t = now() + datetime.timedelta(days=1)
@@ -242,16 +248,18 @@ not_in_journal() { grep -qF -- "$3" "$work/$1.$2" && fail "boot $1: '$3' from $2
 same() { cmp -s "$1" "$2" || fail "$3: $(basename "$1") and $(basename "$2") differ"; }
 
 # --- 0: the installation alone, then the first boot ---------------------------
-# The installation made the pair, running from then, and enabled both units;
-# nothing else was typed.
+# The installation made the pair, switched off at once (the root is no
+# running computer: an image's clones count from their first boot), and
+# enabled the units; nothing else was typed.
 cp "$dat" "$work/installed.dat"
-if record is "$work/installed.dat" a && same "$work/installed.dat" "$bak" "the installation's pair"; then
-  pass "the installation made a running record: $(show "$work/installed.dat")"
+if record is "$work/installed.dat" l && record is "$bak" a && record adds "$bak" "$work/installed.dat"; then
+  pass "the installation made a record switched off: $(show "$work/installed.dat")"
 else
-  fail "the installation's record: $(show "$work/installed.dat")"
+  fail "the installation's record: $(show "$work/installed.dat"), before it $(show "$bak")"
 fi
-state=$(chroot "$root" systemctl is-enabled hours-onoff.service hours-sleep.service 2>&1 | tr '\n' ' ') || true
-[ "$state" = "enabled enabled " ] && pass "the installation enabled hours-onoff.service and hours-sleep.service" ||
+state=$(chroot "$root" systemctl is-enabled hours-onoff.service hours-sleep.service hours-seen.timer 2>&1 | tr '\n' ' ') || true
+[ "$state" = "enabled enabled enabled " ] &&
+  pass "the installation enabled hours-onoff.service, hours-sleep.service and hours-seen.timer" ||
   fail "after the installation the units are '$state'"
 boot first 'systemctl show -P ActiveState hours-sleep.service >/var/lib/hours-test/sleep-state
 grep ^CapBnd: /proc/1/status >/var/lib/hours-test/capabilities
@@ -261,12 +269,17 @@ sleep 2'
 # CAP_SYS_TIME is capability 25: not in the bounding set of the container.
 [ $(( 0x$(awk '{ print $2 }' "$test_dir/capabilities") >> 25 & 1 )) -eq 0 ] && pass "the container cannot set the clock" ||
   fail "the container's bounding set holds CAP_SYS_TIME: $(cat "$test_dir/capabilities")"
-in_journal first hours-onoff.service "This computer has been working since" "already." "So far I had0.0 hours of work."
+in_journal first hours-onoff.service "The computer has been turned off at" "So far I had0.0 hours of work."
 in_journal first hours-onoff.service "The computer has been working since" "So far I had"
-same "$work/installed.dat" "$work/first.up.dat" "first boot: the switch-on of the installation stands"
-same "$work/installed.dat" "$bak" "first boot: the halt's OFF keeps the record before it"
+not_in_journal first hours-onoff.service "already."
+if record is "$work/first.up.dat" a && [ "$(record total "$work/first.up.dat")" = "$(record total "$work/installed.dat")" ]; then
+  pass "first boot: the switch-on is recorded at the boot, the time on the shelf not counted: $(show "$work/first.up.dat")"
+else
+  fail "first boot: at the boot $(show "$work/first.up.dat"), installed $(show "$work/installed.dat")"
+fi
+same "$work/first.up.dat" "$bak" "first boot: the halt's OFF keeps the record before it"
 if record is "$dat" l && record adds "$bak" "$dat" && [ "$(record seconds "$bak" "$dat")" -ge 2 ]; then
-  pass "first boot: the halt records the switch-off with the hours since the installation: $(show "$dat")"
+  pass "first boot: the halt records the switch-off with the hours since the boot: $(show "$dat")"
 else
   fail "first boot: after the halt $(show "$dat"), before it $(show "$bak")"
 fi
@@ -330,13 +343,17 @@ not_in_journal sleep systemd-suspend.service "Entering sleep state"
 in_journal sleep hours-onoff.service "The computer has been turned off at" "The computer has been working since"
 
 # --- 4: a suspend while the record is marked off ------------------------------
-# Without HOURS.BAK the boot's ON cannot save (run-time error 2): the record
-# stays "l". The sleep's OFF refuses it, and so the wake runs no ON.
+# A damaged Status ("x") keeps the boot's ON from recording (exit status 3),
+# and no run mends it by itself. The sleep's OFF refuses it too, and so the
+# wake runs no ON.
+cp "$dat" "$work/kept-off.dat"
+record damage "$dat"
 cp "$dat" "$work/off.dat"
 mv "$bak" "$work/off.bak"
 failed_before=$failures
 boot sleep_off "$step_suspend"
-in_journal sleep_off hours-onoff.service "Runtime error 002" "status=2/INVALIDARGUMENT"
+in_journal sleep_off hours-onoff.service 'Error in the "HOURS.DAT" file. Please use the tool FIX_DATA !' \
+  "status=3/NOTIMPLEMENTED"
 in_journal sleep_off hours-sleep.service 'Error in the "HOURS.DAT" file. Please use the tool FIX_DATA !' \
   "status=4/NOPERMISSION"
 not_in_journal sleep_off hours-sleep.service "The computer has been turned off at"
@@ -349,6 +366,7 @@ same "$work/off.dat" "$dat" "sleep while off"
 [ ! -e "$bak" ] && [ ! -e "$work/sleep_off.up.bak" ] || fail "sleep while off: a HOURS.BAK appeared"
 [ $failures -eq $failed_before ] && pass "sleep while off: OFF's exit status 4, nothing recorded at the sleep or the wake"
 mv "$work/off.bak" "$bak"
+cp "$work/kept-off.dat" "$dat"
 
 # --- 5: the clock behind the stamp -----------------------------------------------
 cp "$dat" "$work/sane.dat"
@@ -380,7 +398,7 @@ kept() { # WHAT: the unit still enabled and the pair as kept
   state=$(chroot "$root" systemctl is-enabled hours-onoff.service hours-sleep.service 2>&1 | tr '\n' ' ') || true
   [ "$state" = "enabled enabled " ] || fail "$1: the units are '$state'"
   cmp -s "$work/kept.dat" "$dat" && cmp -s "$work/kept.bak" "$bak" || fail "$1: the hours files changed"
-  [ "$(ls "$root/var/lib/hours" | grep -v '^HOURS.LCK$')" = "$(printf 'HOURS.BAK\nHOURS.DAT')" ] ||
+  [ "$(ls "$root/var/lib/hours" | grep -v '^HOURS.LCK$')" = "$(printf 'HOURS.BAK\nHOURS.DAT\nHOURS.RUN')" ] ||
     fail "$1: /var/lib/hours holds $(ls "$root/var/lib/hours")"
 }
 in_root dpkg -i /var/lib/hours-test/hours.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "reinstalling $version"; }
