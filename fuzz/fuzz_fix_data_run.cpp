@@ -7,9 +7,12 @@
 // when outside 16 bits; "+"/"-" first adds, anything else replaces, and a
 // total that leaves Real6 or 32 bits keeps the old one). The run must end;
 // HOURS.BAK is never touched; HOURS.DAT changes only after the confirming
-// Enter, to exactly the record of the model, never with a total beyond 32 bits.
+// Enter, to exactly the record of the model, never with a total beyond 32
+// bits, or where it was short beside a whole HOURS.BAK, which the load puts
+// back (and the edit starts from); no HOURS.NEW is left.
 //
-// Input: flags, HOURS.DAT (20 bytes), keys.
+// Input: flags (bit 0 a wrong access key, bit 1 HOURS.DAT short, bit 2 no
+// HOURS.BAK), HOURS.DAT (20 bytes), keys.
 
 #include "fix_data.h"
 #include "fuzz_support.h"
@@ -132,15 +135,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QueueKeys(keys);
   fuzz::WriteFile(Folder / "HOURS.DAT", bytes.data(), length);
   static const uint8_t bak[20] = {1, 'a', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
-  fuzz::WriteFile(Folder / "HOURS.BAK", bak, sizeof bak);
-  HoursRecord loaded = DecodeHoursRecord(bytes);
+  bool hasBak = !(flags & 4);
+  if (hasBak) fuzz::WriteFile(Folder / "HOURS.BAK", bak, sizeof bak);
+  // A short HOURS.DAT beside a whole HOURS.BAK is put back from it.
+  bool putBack = length < 20 && hasBak;
+  HoursRecordBytes bakBytes{};
+  for (int i = 0; i < 20; ++i) bakBytes[i] = bak[i];
+  HoursRecord loaded = DecodeHoursRecord(putBack ? bakBytes : bytes);
 
   fuzz::Snapshot before = fuzz::TakeSnapshot(Folder);
   int code = RunScripted(RunFixData, {""});
   fuzz::Snapshot after = fuzz::TakeSnapshot(Folder);
-  Expectation want = Model(loaded, length < 20, keys);
+  Expectation want = Model(loaded, length < 20 && !putBack, keys);
+  // What the load's mend leaves, and what a run that saved nothing leaves.
+  fuzz::Snapshot mended = before;
+  if (putBack) mended["HOURS.DAT"] = fuzz::Bytes(bak, bak + 20);
 
-  if (after.at("HOURS.BAK") != before.at("HOURS.BAK")) fuzz::Fail("HOURS.BAK was touched", code, before, after);
+  if (fuzz::HoldsNewFile(after)) fuzz::Fail("a HOURS.NEW was left", code, before, after);
+  if (hasBak && after.at("HOURS.BAK") != before.at("HOURS.BAK")) fuzz::Fail("HOURS.BAK was touched", code, before, after);
   // A Ctrl-C right behind the last key the run reads breaks at the next
   // output: behind a wrong access key, behind the access key of a short
   // file; behind the confirming Enter the save holds it.
@@ -158,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!want.Saved) {
-    if (code != 255 || before != after) fuzz::Fail("a run without a confirming Enter saved, or ended otherwise", code, before, after);
+    if (code != 255 || (before != after && mended != after))
+      fuzz::Fail("a run without a confirming Enter saved, or ended otherwise", code, before, after);
     return 0;
   }
   if (code != 0) fuzz::Fail("the confirmed run did not end with 0", code, before, after);

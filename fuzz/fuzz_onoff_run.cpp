@@ -1,13 +1,17 @@
 // A whole run of ONOFF through the scripted console: a fuzzed word, a fuzzed
 // HOURS.DAT of 0 to 40 bytes, HOURS.BAK there or not, a fuzzed clock and a
 // fuzzed key stream for the clock check. The run must end, with one of the
-// exit codes of onoff; the pair changes only on a run that ends with 0 after
-// ON while "l" or OFF while "a", and then HOURS.BAK is the whole old
+// exit codes of onoff. A HOURS.DAT shorter than a record beside HOURS.BAK is
+// put back from it first, and the run goes on from that record (the run
+// says so). Beyond that the pair changes only on a run that ends with 0
+// after ON while "l" or OFF while "a", and then HOURS.BAK is the whole old
 // HOURS.DAT and HOURS.DAT the new record: the Status of the switch, the
 // stamp of the clock as the clock check left it, the total unchanged (ON) or
 // the old one plus hours that are not negative (OFF), always a six-byte
-// value and a zero always as six zero bytes. The clock check sets only what
-// the system accepts.
+// value and a zero always as six zero bytes. An OFF on a record switched off
+// in the ten seconds before the clock says it was recorded already and
+// changes nothing. No HOURS.NEW is left. The clock check sets only what the
+// system accepts.
 //
 // Input: flags (bit 0 HOURS.BAK there, bit 1 no HOURS.DAT, bits 2-4 the word,
 // bits 5-7 all set: the stored year as it is), HOURS.DAT length, 40 bytes of
@@ -51,17 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool hasBak = flags & 1;
   if (!(flags & 2)) fuzz::WriteFile(Folder / "HOURS.DAT", dat, length);
   if (hasBak) {
-    static const uint8_t bak[20] = {1, 'l', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
-    fuzz::WriteFile(Folder / "HOURS.BAK", bak, sizeof bak);
+    static const uint8_t whole[20] = {1, 'l', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
+    fuzz::WriteFile(Folder / "HOURS.BAK", whole, sizeof whole);
   }
   const ClockValues clockAtStart = Script.Clock;
+  // The record the run goes on from: HOURS.DAT, or HOURS.BAK's put back.
+  static const uint8_t bak[20] = {1, 'l', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
+  bool putBack = hasBak && (length < 20 || (flags & 2));
 
   fuzz::Snapshot before = fuzz::TakeSnapshot(Folder);
   int code = RunScripted(RunOnoff, {word, ""});
   fuzz::Snapshot after = fuzz::TakeSnapshot(Folder);
-  bool changed = before != after;
+  fuzz::Snapshot mended = before;
+  if (putBack) mended["HOURS.DAT"] = fuzz::Bytes(bak, bak + 20);
+  bool changed = mended != after;
   const std::string& t = Script.Transcript;
 
+  if (fuzz::HoldsNewFile(after)) fuzz::Fail("a HOURS.NEW was left", code, before, after);
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (const ClockValues& set : Script.DateSets)
     if (set.Year < 1980 || set.Year > 2099 || set.Month < 1 || set.Month > 12 || set.Day < 1 ||
@@ -75,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: case 1: case 2: case 3: case 4: case 100: case 255: break;
     default: fuzz::Fail("an exit code onoff does not have", code, before, after);
   }
+  bool valid = code != 2 || UpCase(Text(word)).View() == "ON" || UpCase(Text(word)).View() == "OFF";
+  if (putBack && valid && code != 2 && t.rfind("Mended: HOURS.DAT was put back from HOURS.BAK.\r\n", 0) != 0)
+    fuzz::Fail("a put-back HOURS.DAT was not said first", code, before, after);
   // The closing line is the last line, followed by an empty one (typed text
   // may hold the same words anywhere else).
   const std::string end = " hours of work.\r\n\r\n";
@@ -84,20 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  t.find("\r\n", last + 2) == t.size() - end.size() + end.find("\r\n");
   if ((code == 0) != closing) fuzz::Fail("the closing line without exit 0, or exit 0 without it", code, before, after);
   if (code != 0) {
-    if (changed) fuzz::Fail("a run that failed changed the pair", code, before, after);
+    if (changed && before != after) fuzz::Fail("a run that failed changed the pair", code, before, after);
     return 0;
   }
   bool on = UpCase(Text(word)).View() == "ON";
   HoursRecordBytes oldBytes{};
-  for (int i = 0; i < 20; ++i) oldBytes[i] = dat[i];
+  for (int i = 0; i < 20; ++i) oldBytes[i] = putBack ? bak[i] : dat[i];
   HoursRecord old = DecodeHoursRecord(oldBytes);
   if (on && StatusIs(old, 'a')) {
     if (changed) fuzz::Fail("ON while running wrote the pair", code, before, after);
     return 0;
   }
+  if (!on && StatusIs(old, 'l')) {
+    if (changed || t.find("The switch-off has been recorded already, at ") == std::string::npos)
+      fuzz::Fail("OFF while off ended 0 but not as a switch-off just recorded", code, before, after);
+    return 0;
+  }
   // The runs that record a switch.
-  if (!hasBak) fuzz::Fail("a save without HOURS.BAK succeeded", code, before, after);
-  fuzz::Bytes oldFile(dat, dat + length);
+  fuzz::Bytes oldFile = putBack ? fuzz::Bytes(bak, bak + 20) : fuzz::Bytes(dat, dat + length);
   if (!after.count("HOURS.BAK") || after.at("HOURS.BAK") != oldFile)
     fuzz::Fail("HOURS.BAK is not the whole old HOURS.DAT", code, before, after);
   if (!after.count("HOURS.DAT") || after.at("HOURS.DAT").size() != 20)

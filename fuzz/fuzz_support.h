@@ -55,12 +55,16 @@ inline void ClearFolder(const std::filesystem::path& folder) {
 }
 
 // The pair's files; an empty lock file (the name of HOURS.DAT with LCK),
-// which a run that locks leaves beside a pair, holds nothing and is left out.
+// which a run that locks leaves beside a pair, holds nothing and is left
+// out, and so is the heartbeat HOURS.RUN, which the program tests check. A
+// HOURS.NEW is in: no run that ended may leave one.
 inline Snapshot TakeSnapshot(const std::filesystem::path& folder) {
   Snapshot files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    if (entry.path().filename().string().ends_with("HOURS.LCK") && entry.file_size() == 0) continue;
+    std::string name = entry.path().filename().string();
+    if (name.ends_with("HOURS.LCK") && entry.file_size() == 0) continue;
+    if (name.ends_with("HOURS.RUN")) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     files[std::filesystem::relative(entry.path(), folder).string()] =
         Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -86,6 +90,13 @@ inline std::string Hex(const Bytes& bytes) {
 inline std::string Upper(std::string s) {
   for (char& c : s) c = UpCase(c);
   return s;
+}
+
+// Whether a snapshot holds a HOURS.NEW in any folder.
+inline bool HoldsNewFile(const Snapshot& files) {
+  for (const auto& [name, bytes] : files)
+    if (name.ends_with("HOURS.NEW")) return true;
+  return false;
 }
 
 // Prints the invariant that broke, the files before and after and the
