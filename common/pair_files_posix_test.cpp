@@ -24,6 +24,7 @@
 
 #include "console_script.h"
 #include "hours_file_cases.h"
+#include "run_state.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -452,6 +453,187 @@ TEST_F(HoursFileTest, AnotherUsersBackupVariantBesideThePairLetsTheSaveGoOn) {
   ASSERT_EQ(Run(Save, Folder.DataPath()), 0);
   EXPECT_EQ(Content(Folder / "Hours.bak"), "none");
   EXPECT_EQ(Content(Bak()), "new");
+}
+
+}  // namespace
+
+namespace {
+
+// --- folders on the way and files that another user made ---
+
+// An entry made as another user would have made it (uid and gid 65534).
+void OwnedByOther(const fs::path& path) { ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0) << path; }
+
+std::string RefusedText(const std::string& folder, const std::string& why) {
+  return "\r\n\x07 The folder " + folder + " is refused for HOURS.DAT: " + why + " !!!\x07\r\n";
+}
+
+TEST_F(HoursFileTest, AFolderAnyoneMayChangeIsRefusedAndAStickyOneIsNot) {
+  fs::create_directory(Folder / "open");
+  WriteRecordFile(Folder / "open" / "HOURS.DAT", CurRecord);
+  chmod((Folder / "open").c_str(), 0777);
+  std::string path = Folder.DataPath() + "open/";
+  for (void (*operation)() : {Load, Create}) {
+    EXPECT_EQ(Run(operation, path), 2);
+    EXPECT_EQ(Script.Transcript, RefusedText(path, "anyone may change its files"));
+  }
+  EXPECT_EQ(Content(Folder / "open" / "HOURS.DAT"), "cur");
+  EXPECT_EQ(PeekHoursFile(Text(path)).Result, PeekResult::Refused);
+  // With the sticky bit nobody may take another's file away: the pair is used.
+  chmod((Folder / "open").c_str(), 01777);
+  EXPECT_EQ(Run(Load, path), 0);
+}
+
+TEST_F(HoursFileTest, ALinkOnTheWayIsFollowedOnlyWhereNobodyElseCouldHavePutIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  // The other user's folder, holding a pair of its own.
+  fs::create_directory(Folder / "theirs");
+  WriteRecordFile(Folder / "theirs" / "HOURS.DAT", OldRecord);
+  OwnedByOther(Folder / "theirs");
+  struct Case {
+    const char* What;
+    mode_t Shared;  // the folder the link is in
+    bool Others;    // the link is the other user's
+    int Code;
+  };
+  const Case cases[] = {
+      {"another user's link in a sticky folder anyone may write", 01777, true, 2},
+      {"another user's link in a folder anyone may write", 0777, true, 2},
+      {"the run's own link there", 01777, false, 0},
+      {"another user's link in a folder of the run's alone", 0755, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder shared;
+    chmod(shared.Path.c_str(), c.Shared);
+    fs::create_directory_symlink(Folder / "theirs", shared / "hours");
+    if (c.Others) OwnedByOther(shared / "hours");
+    std::string path = shared.DataPath() + "hours/sub/../";  // the link, and a walk past it
+    fs::create_directory(Folder / "theirs" / "sub");
+    EXPECT_EQ(Run(Load, path), c.Code) << PrintableTranscript();
+    if (c.Code == 2) {
+      EXPECT_EQ(Script.Transcript, RefusedText(shared.DataPath() + "hours/", "another user's link is on the way"));
+    }
+    fs::remove(Folder / "theirs" / "sub");
+  }
+}
+
+TEST_F(HoursFileTest, AFolderThatAnotherUserMadeFirstInASharedFolderGetsNoPair) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  chmod(Folder.Path.c_str(), 01777);  // as /tmp
+  fs::create_directory(Folder / "hours");
+  OwnedByOther(Folder / "hours");
+  std::string path = Folder.DataPath() + "hours/";
+  EXPECT_EQ(Run(Create, path), 2);
+  EXPECT_EQ(Script.Transcript, RefusedText(path, "it belongs to another user"));
+  EXPECT_TRUE(fs::is_empty(Folder / "hours"));
+}
+
+TEST_F(HoursFileTest, AnotherUsersFileAtANameOfThePairIsNeverReadOrWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  chmod(Folder.Path.c_str(), 01777);
+  const std::string othersDat = "\r\n\x07 HOURS.DAT belongs to another user !!!  Nothing was read or written.\x07\r\n";
+  // Only the other user's HOURS.DAT: neither loaded nor written over.
+  WriteRecordFile(Dat(), OldRecord);
+  OwnedByOther(Dat());
+  EXPECT_EQ(Run(Load, Folder.DataPath()), 2);
+  EXPECT_EQ(Script.Transcript, othersDat);
+  EXPECT_EQ(Run(Create, Folder.DataPath()), 2);
+  EXPECT_EQ(Script.Transcript, othersDat);
+  EXPECT_EQ(Content(Dat()), "old");
+  EXPECT_EQ(PeekHoursFile(Text(Folder.DataPath())).Result, PeekResult::Others);
+  fs::remove(Dat());
+
+  // The run's pair beside the other user's HOURS.BAK: the save goes on and
+  // keeps no backup; the other's file stays as it is.
+  WriteRecordFile(Dat(), CurRecord);
+  WriteRecordFile(Bak(), OldRecord);
+  OwnedByOther(Bak());
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_TRUE(PairUnderTest.NoBackup);
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(Bak()), "old");
+
+  // The other user's HOURS.NEW is no save of the run's to complete, and a
+  // save does not write through it.
+  WriteRecordFile(New(), OldRecord);
+  OwnedByOther(New());
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_EQ(PairUnderTest.Mended, PairMend::None);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));
+  RecordUnderTest = CurRecord;
+  EXPECT_EQ(RunScripted(Save), 5);
+  EXPECT_EQ(Script.Transcript, "\r\n\x07 HOURS.NEW belongs to another user !!!  Nothing was saved.\x07\r\n");
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(New()), "old");
+
+  // The other user's HOURS.RUN is no heartbeat: it is neither read nor written.
+  fs::remove(New());
+  RunState planted;
+  planted.Valid = true;
+  planted.UnrecordedSwitchOffs = 99;
+  RunSlotBytes slot = EncodeRunSlot(planted);
+  WriteFileBytes(RunFile(), Bytes(slot.begin(), slot.end()));
+  OwnedByOther(RunFile());
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_FALSE(PairUnderTest.Run.Valid);
+  EXPECT_EQ(Run(Create, Folder.DataPath()), 0);
+  EXPECT_EQ(*ReadFileBytes(RunFile()), Bytes(slot.begin(), slot.end()));
+}
+
+// The run's user's own lock of a folder, as TryLockPair names it.
+fs::path OwnLockFile(const fs::path& folder) {
+  struct stat st;
+  EXPECT_EQ(stat(folder.c_str(), &st), 0);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  EXPECT_NE(runtime, nullptr) << "the tests give every run a runtime folder of its own";
+  char name[80];
+  std::snprintf(name, sizeof name, "hours-%llx-%llx.lck", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  return fs::path(runtime ? runtime : "/nonexistent") / name;
+}
+
+TEST_F(HoursFileTest, WhereTheFoldersLockCannotBeUsedTheRunsOfOneUserStillWaitForEachOther) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  chmod(Folder.Path.c_str(), 01777);
+  NormalPair();
+  // Another user's lock file, held: passed over, never waited for.
+  OtherRunsLock planted(Folder / "HOURS.LCK");
+  OwnedByOther(Folder / "HOURS.LCK");
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  EXPECT_TRUE(Script.Delays.empty());
+  // But another run of the same user, holding the user's own lock of this
+  // folder, is waited for as it would be at the folder's own.
+  OtherRunsLock sameUser(OwnLockFile(Folder.Path));
+  ResetScript();
+  PathUnderTest = Text(Folder.DataPath());
+  EXPECT_EQ(RunScripted(Save), PairBusyCode);
+  EXPECT_EQ(Script.Transcript, BusyText);
+  EXPECT_EQ(Content(Dat()), "cur");
+}
+
+TEST_F(HoursFileTest, RootMakesTheLockFileOfAnotherUsersFolderForThatUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  // The user's own folder, as in a home folder (in /tmp another user's
+  // folder is refused to root: it could have been made there to catch it).
+  fs::path home = Folder / "home" / "user";
+  fs::create_directories(home);
+  chmod(Folder.Path.c_str(), 0755);
+  WriteRecordFile(home / "HOURS.DAT", CurRecord);
+  WriteRecordFile(home / "HOURS.BAK", OldRecord);
+  chown(home.c_str(), 65534, 65534);
+  std::string path = Folder.DataPath() + "home/user/";
+  ASSERT_EQ(Run(Load, path), 0) << PrintableTranscript();
+  struct stat st;
+  ASSERT_EQ(stat((home / "HOURS.LCK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // One that root made there before is given back to the folder's owner.
+  chown((home / "HOURS.LCK").c_str(), 0, 0);
+  ASSERT_EQ(Run(Load, path), 0);
+  ASSERT_EQ(stat((home / "HOURS.LCK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
 }
 
 }  // namespace

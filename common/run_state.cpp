@@ -19,7 +19,7 @@ constexpr uint8_t Magic[4] = {'H', 'R', 'U', 'N'};
 }  // namespace
 
 // The CRC-32 of zlib and Ethernet (reflected, polynomial 0xEDB88320), a bit
-// at a time: a slot is 68 bytes.
+// at a time: a slot is 76 bytes.
 uint32_t Crc32(const uint8_t* bytes, int size) {
   uint32_t crc = 0xFFFFFFFFu;
   for (int i = 0; i < size; ++i) {
@@ -40,7 +40,8 @@ RunSlotBytes EncodeRunSlot(const RunState& run) {
   PutUnsigned(bytes, 48, static_cast<uint64_t>(run.UnrecordedAtUtc), 8);
   PutUnsigned(bytes, 56, run.Mends, 4);
   PutUnsigned(bytes, 60, static_cast<uint64_t>(run.MendAtUtc), 8);
-  PutUnsigned(bytes, 68, Crc32(bytes.data(), 68), 4);
+  PutUnsigned(bytes, 68, static_cast<uint64_t>(run.UnrecordedSeenUtc), 8);
+  PutUnsigned(bytes, 76, Crc32(bytes.data(), 76), 4);
   return bytes;
 }
 
@@ -49,7 +50,7 @@ namespace {
 RunState DecodeRunSlot(const uint8_t* bytes, int slot) {
   RunState run;
   if (std::memcmp(bytes, Magic, 4) != 0) return run;
-  if (GetUnsigned(bytes, 68, 4) != Crc32(bytes, 68)) return run;
+  if (GetUnsigned(bytes, 76, 4) != Crc32(bytes, 76)) return run;
   run.Valid = true;
   run.Slot = slot;
   run.Sequence = static_cast<uint32_t>(GetUnsigned(bytes, 4, 4));
@@ -60,6 +61,7 @@ RunState DecodeRunSlot(const uint8_t* bytes, int slot) {
   run.UnrecordedAtUtc = static_cast<int64_t>(GetUnsigned(bytes, 48, 8));
   run.Mends = static_cast<uint32_t>(GetUnsigned(bytes, 56, 4));
   run.MendAtUtc = static_cast<int64_t>(GetUnsigned(bytes, 60, 8));
+  run.UnrecordedSeenUtc = static_cast<int64_t>(GetUnsigned(bytes, 68, 8));
   return run;
 }
 

@@ -3,7 +3,7 @@
 // belongs to, the last moment the computer was seen working, and what the
 // runs found and mended. The 20-byte record has no room for any of it.
 //
-// The file is two slots of 72 bytes, written in turn, so that a write cut by
+// The file is two slots of 80 bytes, written in turn, so that a write cut by
 // a power failure spoils at most the slot it wrote, and the other still
 // holds the one before; a reader takes the valid slot of the higher
 // sequence. Integers little-endian:
@@ -18,14 +18,16 @@
 //   48  8  when the last of them was found, UTC seconds (0: never)
 //   56  4  mends made
 //   60  8  when the last was made, UTC seconds (0: never)
-//   68  4  CRC-32 of bytes 0 to 67
+//   68  8  the last moment seen working of the session whose switch-off was
+//          found unrecorded last, UTC seconds (0: never)
+//   76  4  CRC-32 of bytes 0 to 75
 
 #include <array>
 #include <cstdint>
 
 #include "hours_record.h"
 
-constexpr int RunSlotSize = 72;
+constexpr int RunSlotSize = 80;
 constexpr int RunFileSize = 2 * RunSlotSize;
 using RunSlotBytes = std::array<uint8_t, RunSlotSize>;
 
@@ -38,6 +40,7 @@ struct RunState {
   int16_t SessionStamp[6] = {};  // Hour, Minute, Second, Day, Month, Year
   uint32_t UnrecordedSwitchOffs = 0;
   int64_t UnrecordedAtUtc = 0;
+  int64_t UnrecordedSeenUtc = 0;  // where that session was counted to
   uint32_t Mends = 0;
   int64_t MendAtUtc = 0;
 };

@@ -19,6 +19,7 @@ RunState Beat(uint32_t sequence, int64_t lastSeen) {
   run.UnrecordedAtUtc = 1767600000;
   run.Mends = 3;
   run.MendAtUtc = -5;
+  run.UnrecordedSeenUtc = 1767590000;
   return run;
 }
 
@@ -45,6 +46,7 @@ TEST(RunState, EveryFieldComesBackFromItsSlot) {
   EXPECT_EQ(back.UnrecordedAtUtc, 1767600000);
   EXPECT_EQ(back.Mends, 3u);
   EXPECT_EQ(back.MendAtUtc, -5);
+  EXPECT_EQ(back.UnrecordedSeenUtc, 1767590000);
   // The CRC is zlib's: the check value of "123456789".
   const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
   EXPECT_EQ(Crc32(digits, 9), 0xCBF43926u);

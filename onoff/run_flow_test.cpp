@@ -591,6 +591,7 @@ TEST_F(OnoffRun, TheBootAfterAPowerCutCountsTheSessionUpToTheLastMomentSeen) {
   RunState run = ReadHeartbeat(Folder);
   EXPECT_EQ(run.UnrecordedSwitchOffs, 1u);
   EXPECT_EQ(run.UnrecordedAtUtc, Utc(12, 24, 1993, 17, 30, 0));
+  EXPECT_EQ(run.UnrecordedSeenUtc, Utc(12, 23, 1993, 10, 5, 0));
   EXPECT_TRUE(RunNamesSession(run, on));
   EXPECT_TRUE(IsThisBoot(run.Boot, Script.Boot));
   // A second ON of this boot only reports.

@@ -194,7 +194,8 @@ bool ReportUnrecordedSwitchOff() {
 
   // The session is counted up to its last sign of life, never to this boot:
   // the hours without power are not work.
-  ClockValues seen = LocalClockAt(LastSeenUtc());
+  int64_t seenUtc = LastSeenUtc();
+  ClockValues seen = LocalClockAt(seenUtc);
   Real6 elapsed = Real6FromInt(0);
   if (!StoredDateAfterClock(Onoff.Record, seen)) {
     const HoursRecord& r = Onoff.Record;
@@ -211,6 +212,7 @@ bool ReportUnrecordedSwitchOff() {
   RunState run = Onoff.Pair.Run;
   ++run.UnrecordedSwitchOffs;
   run.UnrecordedAtUtc = Now().UtcSeconds;
+  run.UnrecordedSeenUtc = seenUtc;
   if (!SaveSwitch(&run)) return false;
   WriteText("The switch-off was not recorded; last seen working at ");
   WriteText(StampTime(seen.Hour, seen.Minute, seen.Second));

@@ -295,6 +295,8 @@ void ShowHeartbeat() {
     PutOut(run.UnrecordedSwitchOffs == 1 ? " switch-off not recorded, found at "
                                          : " switch-offs not recorded, the last found at ");
     PutUtcMoment(run.UnrecordedAtUtc);
+    PutOut(", counted to ");
+    PutUtcMoment(run.UnrecordedSeenUtc);
     PutOut("\n");
   }
   if (run.Mends > 0) {
@@ -441,6 +443,8 @@ void ShowJson(const Facts& facts) {
   PutInteger(ShowData.Output, run.Valid ? run.UnrecordedSwitchOffs : 0);
   PutOut(",\n  \"unrecorded_switch_off_found\": ");
   PutJsonMoment(run.Valid && run.UnrecordedSwitchOffs > 0, run.UnrecordedAtUtc);
+  PutOut(",\n  \"unrecorded_switch_off_last_seen\": ");
+  PutJsonMoment(run.Valid && run.UnrecordedSwitchOffs > 0, run.UnrecordedSeenUtc);
   PutOut(",\n  \"mends\": ");
   PutInteger(ShowData.Output, run.Valid ? run.Mends : 0);
   PutOut(",\n  \"mended\": ");
@@ -513,10 +517,14 @@ void ShowMetrics(const Facts& facts) {
     PutSample("onoff_unrecorded_switch_offs",
               "How many switch-offs were found unrecorded (a power cut, a crash), since the pair was made.", nullptr,
               run.UnrecordedSwitchOffs, "%.0f");
-    if (run.UnrecordedSwitchOffs > 0)
+    if (run.UnrecordedSwitchOffs > 0) {
       PutSample("onoff_unrecorded_switch_off_timestamp_seconds",
                 "When the last unrecorded switch-off was found and recorded, at the next switch-on.", "seconds",
                 static_cast<double>(run.UnrecordedAtUtc), "%.0f");
+      PutSample("onoff_unrecorded_switch_off_last_seen_timestamp_seconds",
+                "The last moment that session was seen working: its hours were counted up to it.", "seconds",
+                static_cast<double>(run.UnrecordedSeenUtc), "%.0f");
+    }
     PutSample("onoff_mends", "How many times a run mended the pair after an interrupted save.", nullptr, run.Mends,
               "%.0f");
     if (run.Mends > 0)

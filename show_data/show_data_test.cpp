@@ -141,6 +141,7 @@ TEST_F(ShowDataRun, JsonGivesTheSameFacts) {
                 "  \"last_seen\": null,\n"
                 "  \"unrecorded_switch_offs\": 0,\n"
                 "  \"unrecorded_switch_off_found\": null,\n"
+                "  \"unrecorded_switch_off_last_seen\": null,\n"
                 "  \"mends\": 0,\n"
                 "  \"mended\": null\n"
                 "}\n");
@@ -185,6 +186,7 @@ TEST_F(ShowDataRun, TheHeartbeatAndAMendDueAreShownInEveryForm) {
   run.LastSeenUtc = 1767600309 + 3600;  // 9:05.09
   run.UnrecordedSwitchOffs = 2;
   run.UnrecordedAtUtc = 1767600309 + 7200;
+  run.UnrecordedSeenUtc = 1767600309 - 7200;
   run.Mends = 1;
   run.MendAtUtc = 1767600309 + 60;
   RunSlotBytes slot = EncodeRunSlot(run);
@@ -197,13 +199,15 @@ TEST_F(ShowDataRun, TheHeartbeatAndAMendDueAreShownInEveryForm) {
             "Total:         12.5 hours (exactly 12.5)\n"
             "To be mended:  an interrupted save, which the next run completes\n"
             "Last seen:     9:05.09 on 1-5-2026\n"
-            "Unrecorded:    2 switch-offs not recorded, the last found at 10:05.09 on 1-5-2026\n"
+            "Unrecorded:    2 switch-offs not recorded, the last found at 10:05.09 on 1-5-2026, counted to 6:05.09 on "
+            "1-5-2026\n"
             "Mended:        1 time, at 8:06.09 on 1-5-2026\n"
             "This session:  3.5 hours so far\n"
             "With it:       15.10 hours\n");
   EXPECT_EQ(Run({"--json", Folder.DataPath()}), 0);
   EXPECT_NE(Out().find("  \"mend_pending\": \"completed\",\n  \"last_seen\": 1767603909,\n"
                        "  \"unrecorded_switch_offs\": 2,\n  \"unrecorded_switch_off_found\": 1767607509,\n"
+                       "  \"unrecorded_switch_off_last_seen\": 1767593109,\n"
                        "  \"mends\": 1,\n  \"mended\": 1767600369\n}\n"),
             std::string::npos)
       << Out();
@@ -212,7 +216,8 @@ TEST_F(ShowDataRun, TheHeartbeatAndAMendDueAreShownInEveryForm) {
   for (std::string line :
        {"onoff_mend_pending" + label + "1", "onoff_last_seen_timestamp_seconds" + label + "1767603909",
         "onoff_unrecorded_switch_offs" + label + "2",
-        "onoff_unrecorded_switch_off_timestamp_seconds" + label + "1767607509", "onoff_mends" + label + "1",
+        "onoff_unrecorded_switch_off_timestamp_seconds" + label + "1767607509",
+        "onoff_unrecorded_switch_off_last_seen_timestamp_seconds" + label + "1767593109", "onoff_mends" + label + "1",
         "onoff_mend_timestamp_seconds" + label + "1767600369"})
     EXPECT_NE(Out().find("\n" + line + "\n"), std::string::npos) << line << "\n" << Out();
   // A reader mends nothing.
