@@ -152,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (putBack) mended["HOURS.DAT"] = fuzz::Bytes(bak, bak + 20);
 
   if (fuzz::HoldsNewFile(after)) fuzz::Fail("a HOURS.NEW was left", code, before, after);
-  if (hasBak && after.at("HOURS.BAK") != before.at("HOURS.BAK")) fuzz::Fail("HOURS.BAK was touched", code, before, after);
+  if (hasBak && after.at("HOURS.BAK") != before.at("HOURS.BAK"))
+    fuzz::Fail("HOURS.BAK was touched", code, before, after);
   // A Ctrl-C right behind the last key the run reads breaks at the next
   // output: behind a wrong access key, behind the access key of a short
   // file; behind the confirming Enter the save holds it.
