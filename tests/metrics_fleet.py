@@ -36,7 +36,7 @@ computers; it needs promtool and prometheus, of the package prometheus):
     cmake --preset default -DHOURS_FLEET_TEST=ON && ctest --preset default -L fleet
 
 HOURS_FLEET_WORK=DIR keeps the scratch files in DIR (made if missing, left
-there); otherwise they go in a temporary folder under the system's and are
+there, its TSDB made afresh at each run); otherwise they go in a temporary folder under the system's and are
 removed. Exits 77 (skipped) when Prometheus is not installed.
 """
 
@@ -343,6 +343,7 @@ def measure(work, servers):
           f'{time.time() - before:.0f} s')
 
     tsdb = os.path.join(work, 'tsdb')
+    shutil.rmtree(tsdb, ignore_errors=True)      # a kept folder's earlier run
     before = time.time()
     # Blocks of up to 60.75 days: one pass over the text for each block.
     result = subprocess.run(['promtool', 'tsdb', 'create-blocks-from', 'openmetrics', '--quiet',
