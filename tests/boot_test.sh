@@ -13,9 +13,10 @@
 #   4  a suspend while the record is marked off (the boot's ON failed): OFF's
 #      exit status 4, and nothing recorded at the wake
 #   5  a boot with the clock behind the stamp: exit status 255 at once
-#   6  on the running root: a removal records the switch-off, an installation
-#      the switch-on (none while policy-rc.d forbids it), a purge the
-#      switch-off, an installation into an empty folder a new pair
+#   6  on the running root: a removal records the switch-off and takes the
+#      metrics file of the units enabled by hand, an installation the
+#      switch-on (none while policy-rc.d forbids it), a purge the switch-off
+#      and every unit's links, an installation into an empty folder a new pair
 #
 # and between them upgrades the installed package with the same and a newer
 # one, and at the end purges it. The root is made once per run and removed at
@@ -415,22 +416,25 @@ kept "upgrading to $newer"
 [ $failures -eq $failed_before ] && pass "upgrades to $version and $newer keep the units enabled and the hours files"
 
 # --- 6: removal and installation on the running machine ---------------------------
-# In the booted root: a removal (its stop records the switch-off), an
-# installation that policy-rc.d forbids to start anything (the pair
+# In the booted root: the metrics units enabled by hand and their file
+# written, a removal (its stop records the switch-off, and the metrics file
+# goes), an installation that policy-rc.d forbids to start anything (the pair
 # untouched), one that starts the unit (the switch-on), a purge (the
-# switch-off again, the pair kept), and an installation into a folder without
-# a pair (a new pair, the unit started).
+# switch-off again, the pair kept, the links of every unit gone), and an
+# installation into a folder without a pair (a new pair, the unit started).
 cp "$work/sane.dat" "$dat"
 cp "$work/sane.bak" "$bak"
-step_live='d=/var/lib/hours t=/var/lib/hours-test
+step_live='d=/var/lib/hours t=/var/lib/hours-test m=/var/lib/prometheus/node-exporter
 snap() { cp $d/HOURS.DAT $t/$1.dat; cp $d/HOURS.BAK $t/$1.bak; systemctl is-active hours-onoff.service >$t/$1.state || true; }
-dpkg -r hours >$t/remove.log 2>&1; snap removed
+mkdir -p $m; systemctl enable --now hours-metrics.path hours-metrics.timer >$t/metrics.log 2>&1
+systemctl start hours-metrics.service >>$t/metrics.log 2>&1; ls $m >$t/metrics.written
+dpkg -r hours >$t/remove.log 2>&1; snap removed; ls $m >$t/metrics.removed
 printf "#!/bin/sh\nexit 101\n" >/usr/sbin/policy-rc.d; chmod +x /usr/sbin/policy-rc.d
 dpkg -i $t/hours-newer.deb >$t/policy.log 2>&1; snap policy
 rm /usr/sbin/policy-rc.d
 dpkg -i $t/hours-newer.deb >$t/start.log 2>&1; snap started
 dpkg --purge hours >$t/purge.log 2>&1; snap purged
-find /etc/systemd/system -name hours-onoff.service -o -name hours-sleep.service >$t/purged.links
+find /etc/systemd/system -name hours-onoff.service -o -name hours-sleep.service -o -name "hours-metrics.*" >$t/purged.links
 mkdir -p $t/moved; mv $d/HOURS.DAT $d/HOURS.BAK $t/moved/
 dpkg -i $t/hours-newer.deb >$t/fresh.log 2>&1
 systemctl is-active hours-onoff.service >$t/fresh.state || true
@@ -440,6 +444,9 @@ failed_before=$failures
 boot live "$step_live"
 t=$test_dir
 for name in remove policy start purge fresh; do [ -s "$t/$name.log" ] && sed "s/^/  $name | /" "$t/$name.log"; done
+# The metrics units, enabled by hand, wrote their file; the removal took it away.
+[ "$(cat "$t/metrics.written")" = hours.prom ] && [ ! -s "$t/metrics.removed" ] ||
+  fail "metrics: written '$(cat "$t/metrics.written")', left by the removal '$(cat "$t/metrics.removed")': $(cat "$t/metrics.log")"
 record is "$t/removed.dat" l && record is "$t/removed.bak" a && record adds "$t/removed.bak" "$t/removed.dat" &&
   [ "$(cat "$t/removed.state")" = inactive ] || fail "removal: $(show "$t/removed.dat"), the unit $(cat "$t/removed.state")"
 same "$t/removed.dat" "$t/policy.dat" "installation under policy-rc.d"

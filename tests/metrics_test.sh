@@ -9,6 +9,12 @@
 # node_exporter, and its query API gives the worked time of the pair and the
 # rules' hours so far.
 #
+# Apart from those, a second node_exporter serves a hand-written file with
+# series that show_data does not write yet (a missing record with its
+# reason, an unrecorded switch-off, a mended pair): the same Prometheus
+# fires the alerts on them, with their texts, and takes an empty reason for
+# no label.
+#
 # Skipped (77) when node_exporter or Prometheus is not installed: the
 # packages prometheus-node-exporter and prometheus.
 #
@@ -33,8 +39,10 @@ end_server() {  # PID
   kill "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
+hand_exporter_pid=""
 cleanup() {
   end_server "$prometheus_pid"
+  end_server "$hand_exporter_pid"
   end_server "$exporter_pid"
   rm -rf "$work"
 }
@@ -138,6 +146,31 @@ grep -q 'neither "a" (running) nor "l"' "$work/stderr" || fail "damaged: show_da
 # at 9:00, so 4442400 s worked and 4446000 s so far with the session.
 record a 8 0 5 1 2026 8b000000401a >"${data}HOURS.DAT"
 run_in_namespace '2026-01-05 09:00:00' "$command" 2>"$work/stderr" || fail "prometheus: the unit's command failed: $(cat "$work/stderr")"
+# --- the hand-written series: a second node_exporter -----------------------------
+hand="$work/hand"
+mkdir -p "$hand"
+now=$(date +%s)
+cat >"$hand/hours.prom" <<END
+# TYPE onoff_record_valid gauge
+onoff_record_valid{path="/srv/missing/",reason="missing"} 0
+onoff_record_valid{path="/srv/well/",reason=""} 1
+# TYPE onoff_unrecorded_switch_offs gauge
+onoff_unrecorded_switch_offs{path="/srv/well/"} 2
+# TYPE onoff_unrecorded_switch_off_timestamp_seconds gauge
+onoff_unrecorded_switch_off_timestamp_seconds{path="/srv/well/"} $((now - 60))
+# TYPE onoff_last_seen_timestamp_seconds gauge
+onoff_last_seen_timestamp_seconds{path="/srv/well/"} $now
+# TYPE onoff_mends gauge
+onoff_mends{path="/srv/well/"} 1
+# TYPE onoff_mend_timestamp_seconds gauge
+onoff_mend_timestamp_seconds{path="/srv/well/"} $((now - 30))
+# EOF
+END
+hand_port=$(free_port)
+"$exporter" --collector.disable-defaults --collector.textfile --collector.textfile.directory="$hand" \
+  --web.listen-address="127.0.0.1:$hand_port" >"$work/hand_exporter.log" 2>&1 &
+hand_exporter_pid=$!
+
 prometheus_port=$(free_port)
 mkdir -p "$work/prometheus"
 rules=$(cd "$(dirname "$0")/../packaging/prometheus" && pwd)/hours.rules.yml
@@ -151,6 +184,9 @@ scrape_configs:
   - job_name: node
     static_configs:
       - targets: ['127.0.0.1:$port']
+  - job_name: hand
+    static_configs:
+      - targets: ['127.0.0.1:$hand_port']
 EOF
 "$prometheus" --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/prometheus" \
   --web.listen-address="127.0.0.1:$prometheus_port" >"$work/prometheus.log" 2>&1 &
@@ -184,6 +220,48 @@ expect_query() {
 }
 expect_query "onoff_worked_seconds$selector" 4442400 "the server scraped the worked time of the pair"
 expect_query "instance_path:onoff_seconds_so_far:sum$selector" 4446000 "the shipped rules record the hours so far"
+
+# --- the hand-written series: the alerts on them ---------------------------------
+hand_instance="127.0.0.1:$hand_port"
+expect_query "count(onoff_record_valid{instance=\"$hand_instance\",path=\"/srv/well/\",reason=\"\"})" 1 \
+  "an empty reason is no label"
+# alert NAME STATE PATH: the description of that alert of the hand-written
+# series while it is in that state, or nothing.
+alert() {
+  python3 -c 'import json, sys, urllib.request
+port, name, state, path, instance = sys.argv[1:]
+try:
+    answer = json.load(urllib.request.urlopen("http://127.0.0.1:%s/api/v1/alerts" % port, timeout=5))
+except OSError:
+    sys.exit(0)
+for a in answer["data"]["alerts"]:
+    l = a["labels"]
+    if (l.get("alertname"), a["state"], l.get("path"), l.get("instance")) == (name, state, path, instance):
+        print(a["annotations"]["description"])' "$prometheus_port" "$@" "$hand_instance"
+}
+# expect_alert NAME STATE PATH WHAT TEXT...: waits up to 30 s for the alert;
+# its description holds every TEXT.
+expect_alert() {
+  local name=$1 state=$2 path=$3 what=$4 text i description=""
+  shift 4
+  for ((i = 0; i < 150; i++)); do
+    description=$(alert "$name" "$state" "$path")
+    [ -n "$description" ] && break
+    sleep 0.2
+  done
+  [ -n "$description" ] || { fail "prometheus: $what: no $state $name for $path"; return; }
+  for text in "$@"; do
+    grep -qF -- "$text" <<<"$description" || { fail "prometheus: $what: no '$text' in: $description"; return; }
+  done
+  pass "prometheus: $what ($name $state)"
+}
+expect_alert HoursUnrecordedSwitchOff firing /srv/well/ "a switch-off found unrecorded a minute ago" \
+  "Its boot at $(date -u -d "@$((now - 60))" '+%Y-%m-%d %H:%M:%S') +0000 UTC found the record in /srv/well/ still running" \
+  "Switch-offs found unrecorded since the pair was made: 2."
+expect_alert HoursPairMended firing /srv/well/ "a pair mended half a minute ago" "Mends since the pair was made: 1."
+expect_alert HoursRecordDamaged pending /srv/missing/ "a missing record: new_data or a backup copy" \
+  "There is no HOURS.DAT in /srv/missing/" "make a new pair with new_data /srv/missing/"
+[ -z "$(alert HoursRecordDamaged pending /srv/well/)" ] || fail "prometheus: the valid record of /srv/well/ is told damaged"
 [ $failures -eq 0 ] || tail -n 20 "$work/prometheus.log" >&2
 
 if [ $failures -ne 0 ]; then

@@ -257,11 +257,34 @@ in_root '2026-01-05 09:00:00' -i "$deb"
 [ $rc -eq 0 ] && cmp -s "$work/installed.dat" "$hours/HOURS.DAT" && cmp -s "$work/installed.bak" "$hours/HOURS.BAK" &&
   ! grep -q 'counting the hours' <<<"$out" && pass "a second installation leaves the pair as it was" ||
   fail "second installation (exit status $rc): $out"
+# The administrator enables the metrics units as docs/running.md says (the
+# real systemctl, offline in the root, under the same guard), and they have
+# written their file beside another package's.
+rc=0
+out=$(unshare -rm sh -ec '
+  for folder in /etc/systemd /var/lib/systemd /run/systemd; do
+    [ -d "$folder" ] && mount -t tmpfs -o size=1m hours-guard "$folder"
+  done
+  systemctl --root="$1" enable hours-metrics.path hours-metrics.timer' sh "$droot" 2>&1) || rc=$?
+metrics_links() { find "$wants" -name 'hours-metrics.*' | sed "s#^$droot##" | sort | tr '\n' ' '; }
+[ $rc -eq 0 ] && [ "$(metrics_links)" = "/etc/systemd/system/paths.target.wants/hours-metrics.path /etc/systemd/system/timers.target.wants/hours-metrics.timer " ] ||
+  fail "systemctl enable of the metrics units in the root (exit status $rc): $out; links: $(metrics_links)"
+textfiles="$droot/var/lib/prometheus/node-exporter"
+mkdir -p "$textfiles"
+printf 'onoff_running{path="/var/lib/hours/"} 1\n# EOF\n' >"$textfiles/hours.prom"
+printf '# EOF\n' >"$textfiles/other.prom"
+in_root '2026-01-05 09:30:00' -r hours
+if [ $rc -eq 0 ] && [ ! -e "$textfiles/hours.prom" ] && [ -e "$textfiles/other.prom" ] && enabled &&
+   [ -n "$(metrics_links)" ]; then
+  pass "the removal takes away the metrics file and keeps the units' enabled state"
+else
+  fail "removal (exit status $rc): $out; $(ls "$textfiles"), the metrics units' links: $(metrics_links)"
+fi
 in_root '2026-01-05 10:00:00' --purge hours
-if [ $rc -eq 0 ] && ! enabled && [ ! -e "$droot/usr/bin/onoff" ] &&
-   [ -z "$(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -path "$hours/*" -not -type d)" ] &&
+if [ $rc -eq 0 ] && ! enabled && [ ! -e "$droot/usr/bin/onoff" ] && [ -z "$(metrics_links)" ] &&
+   [ -z "$(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -path "$hours/*" -not -path "$textfiles/other.prom" -not -type d)" ] &&
    cmp -s "$work/installed.dat" "$hours/HOURS.DAT" && cmp -s "$work/installed.bak" "$hours/HOURS.BAK"; then
-  pass "the purge takes away the programs, the units and their links, and leaves the hours"
+  pass "the purge takes away the programs, the units and their links (those of the metrics units too), and leaves the hours"
 else
   fail "purge (exit status $rc): $out; left: $(find "$droot" -mindepth 1 -not -path "$droot/var/lib/dpkg*" -not -type d)"
 fi
