@@ -136,8 +136,9 @@ fi
 # Shut off since 17:45 on 1-5-2026.
 check_case "shut off" '2026-01-06 07:00:00' l 17 45 5 1 2026 840000000048 -- \
   "onoff_record_valid$label 1" "onoff_running$label 0" "onoff_worked_seconds$label 45000"
-# A damaged Status: the file still tells, and says so.
-check_case "damaged" '2026-01-06 07:00:00' A 17 45 5 1 2026 840000000048 -- "onoff_record_valid$label 0"
+# A damaged Status: the file still tells, and says so, with the reason.
+check_case "damaged" '2026-01-06 07:00:00' A 17 45 5 1 2026 840000000048 -- \
+  "onoff_record_valid${label%\}},reason=\"status\"} 0"
 grep -q 'neither "a" (running) nor "l"' "$work/stderr" || fail "damaged: show_data told nothing on standard error"
 
 # A real Prometheus server scrapes node_exporter every second, with the
