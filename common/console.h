@@ -61,10 +61,6 @@ void ReadClock(ClockValues& clock);
 // may not set the clock).
 bool SetDate(uint16_t year, uint16_t month, uint16_t day);
 bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths);
-// Minutes by which local time is ahead of UTC at a moment given in seconds
-// since 1970-01-01 00:00 UTC, as the system's time-zone rules give it.
-int32_t UtcOffsetAt(int64_t utcSeconds);
-
 // This boot of the computer: an identity that no other boot shares, and the
 // moment it began (seconds since 1970 UTC, by the clock as it is now, so
 // only near).
@@ -103,21 +99,6 @@ bool StandardOutputWasClosed();
 // ends passes "ON\r"), never at a blank inside a word. A word longer than
 // 255 bytes comes back cut, with its Cut mark set.
 Text ParamWord(int n);
-
-// Minutes by which local time was ahead of UTC at a local date and time of
-// any field values (out-of-range ones roll over). A time that a change of
-// the clocks makes ambiguous (the hour repeated in autumn) or impossible
-// (the hour skipped in spring) takes the offset in force before the change.
-int32_t LocalUtcOffset(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
-
-// The moment of a local date and time (any field values), in seconds since
-// 1970 UTC, with the offset LocalUtcOffset gives it.
-int64_t LocalMomentUtc(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
-// A reading of the clock as a moment, in seconds since 1970 UTC.
-int64_t ClockUtcSeconds(const ClockValues& clock);
-// The local date and time of a moment, with its offset, as a reading of the
-// clock at that moment would have given them (DayOfWeek and Hundredths too).
-ClockValues LocalClockAt(int64_t utcSeconds);
 
 // An expected failure, told one way: line end, bell, message, bell, flush,
 // a pause of 3000 ms, line end, exit with code.

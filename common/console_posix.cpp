@@ -65,6 +65,7 @@
 #include "console.h"
 #include "console_system.h"
 #include "key_decoder.h"
+#include "local_time.h"
 #include "pc_glyphs.h"
 #include "screen.h"
 

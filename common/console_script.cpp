@@ -7,6 +7,7 @@
 
 #include "calendar.h"
 #include "characters.h"
+#include "local_time.h"
 #include "pair_files.h"
 
 ScriptState Script;

@@ -59,6 +59,7 @@
 #include "console.h"
 #include "console_system.h"
 #include "key_decoder.h"
+#include "local_time.h"
 #include "pc_glyphs.h"
 #include "screen.h"
 #include "windows_keys.h"

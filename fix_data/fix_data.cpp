@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "console.h"
 #include "hours_file.h"
+#include "local_time.h"
 #include "number_texts.h"
 
 FixDataState FixData;

@@ -28,6 +28,7 @@
 #include "console.h"
 #include "hours_file.h"
 #include "hours_service.h"
+#include "local_time.h"
 #include "pair_files.h"
 #include "stop_numbers.h"
 

@@ -1,6 +1,7 @@
 #include "new_data.h"
 
 #include "hours_file.h"
+#include "local_time.h"
 
 NewDataState NewData;
 

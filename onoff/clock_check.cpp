@@ -3,7 +3,6 @@
 // user types the date and time, which go into the Clock and the system clock.
 
 #include "calendar.h"
-#include "day_walk.h"
 #include "number_texts.h"
 #include "onoff.h"
 
@@ -37,7 +36,7 @@ bool ParseDateLine(std::string_view line, uint16_t& month, uint16_t& day, uint16
   if (!TakeShortPart(line, '-', d)) return false;
   if (line.size() > 4 || !ParseLinePart(line, y)) return false;
   if (y >= 80 && y <= 99) y = static_cast<uint16_t>(1900 + y);  // below 80 stays: invalid
-  if (!ClockTakesDate(y, m, d)) return false;  // a date the system clock takes
+  if (!ClockTakesDate(y, m, d)) return false;                   // a date the system clock takes
   month = m;
   day = d;
   year = y;
@@ -46,8 +45,7 @@ bool ParseDateLine(std::string_view line, uint16_t& month, uint16_t& day, uint16
 
 // A "," and hundredths count only after two "."; the last part of the line
 // (the whole line without ".") has no length limit of its own.
-bool ParseTimeLine(std::string_view line, uint16_t& hour, uint16_t& minute, uint16_t& second,
-                   uint16_t& hundredths) {
+bool ParseTimeLine(std::string_view line, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths) {
   uint16_t h = 0, m = 0, s = 0, hs = 0;
   if (line.find('.') == std::string_view::npos) {
     if (!ParseLinePart(line, h)) return false;
@@ -179,9 +177,4 @@ void ConfirmClock() {
   FailWith("There must be an error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !", 1);
 }
 
-bool ClockBehindStamp() {
-  const HoursRecord& r = Onoff.Record;
-  if (StoredDateAfterClock(r, Onoff.Clock)) return true;
-  int32_t stampOffset = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
-  return WalkToClock(r, stampOffset, Onoff.Clock).Hours < Real6FromInt(0);
-}
+bool ClockBehindStamp() { return SessionHours(Onoff.Record, Onoff.Clock).ClockBehind; }

@@ -63,7 +63,9 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-bool Near(double value, double expected) { return std::fabs(value - expected) <= 1e-9 * std::fmax(1.0, std::fabs(expected)); }
+bool Near(double value, double expected) {
+  return std::fabs(value - expected) <= 1e-9 * std::fmax(1.0, std::fabs(expected));
+}
 
 // Days from January 1 of one year to January 1 of another, in the Gregorian calendar.
 int32_t DaysBetweenNewYears(int from, int to) {
@@ -75,42 +77,43 @@ int32_t DaysBetweenNewYears(int from, int to) {
 const int32_t LongestWalk = DaysBetweenNewYears(-32768, 2099);
 
 const WalkCase WalkCases[] = {
+    // The walk itself is day_walk_test.cpp's; here it goes through ElapsedHours.
     {"SameDayNineAndAHalfHours", {1993, 12, 24}, {8, 0, 0}, {1993, 12, 24}, {17, 30, 0}, {}, 9.5, 0, 0, {1993, 12, 24}},
-    {"SameMomentIsZero", {1993, 12, 24}, {8, 0, 0}, {1993, 12, 24}, {8, 0, 0}, {}, 0, 0, 0, {1993, 12, 24}},
-    {"ClockAMinuteBehindIsNegative", {1993, 12, 24}, {8, 0, 0}, {1993, 12, 24}, {7, 59, 0}, {}, -1.0 / 60, 0, 0, {1993, 12, 24}},
-    {"SecondsCountHundredthsDoNot", {1993, 12, 24}, {8, 0, 0}, {1993, 12, 24}, {8, 0, 59, 99}, {}, 59.0 / 3600, 0, 0, {1993, 12, 24}},
-    {"StampMinutesAndSeconds", {1993, 12, 24}, {8, 5, 9}, {1993, 12, 24}, {17, 45, 3}, {}, 9 + 39.0 / 60 + 54.0 / 3600, 0, 0, {1993, 12, 24}},
     {"AcrossMidnightAndYearEnd", {1993, 12, 31}, {23, 0, 0}, {1994, 1, 1}, {1, 0, 0}, {}, 2, 1, 0, {1994, 1, 1}},
-    {"EndOfJanuary", {1994, 1, 31}, {12, 0, 0}, {1994, 2, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 2, 1}},
-    {"EndOfApril", {1994, 4, 30}, {12, 0, 0}, {1994, 5, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 5, 1}},
-    {"FebruaryOfACommonYear", {1993, 2, 28}, {12, 0, 0}, {1993, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {1993, 3, 1}},
-    {"FebruaryOf1992HasADay29", {1992, 2, 28}, {12, 0, 0}, {1992, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {1992, 3, 1}},
-    {"FebruaryOf2000HasADay29", {2000, 2, 28}, {12, 0, 0}, {2000, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {2000, 3, 1}},
     // The calendar the clocks keep: of the centuries, only every fourth is a leap year.
-    {"FebruaryOf1900HasNoDay29", {1900, 2, 28}, {12, 0, 0}, {1900, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {1900, 3, 1}},
-    {"FebruaryOf2100HasNoDay29", {2100, 2, 28}, {12, 0, 0}, {2100, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {2100, 3, 1}},
-    {"FebruaryOf2200HasNoDay29", {2200, 2, 28}, {12, 0, 0}, {2200, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {2200, 3, 1}},
-    {"FebruaryOf2300HasNoDay29", {2300, 2, 28}, {12, 0, 0}, {2300, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {2300, 3, 1}},
-    {"FebruaryOf2400HasADay29", {2400, 2, 28}, {12, 0, 0}, {2400, 3, 1}, {12, 0, 0}, {}, 48, 2, 0, {2400, 3, 1}},
-    {"February29Of2100IsOneStep", {2100, 2, 29}, {12, 0, 0}, {2100, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {2100, 3, 1}},
-    {"ThreeYearsAre1096Steps", {1990, 6, 15}, {12, 0, 0}, {1993, 6, 15}, {12, 0, 0}, {}, 26304, 1096, 0, {1993, 6, 15}},
-    {"AWholeYear1996", {1996, 1, 1}, {0, 0, 0}, {1997, 1, 1}, {0, 0, 0}, {}, 366 * 24, 366, 0, {1997, 1, 1}},
     {"January40IsOneStepFromFebruary", {1994, 1, 40}, {12, 0, 0}, {1994, 2, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 2, 1}},
-    {"February29OfACommonYearIsOneStep", {1993, 2, 29}, {12, 0, 0}, {1993, 3, 1}, {12, 0, 0}, {}, 24, 1, 0, {1993, 3, 1}},
-    {"DayMinus2IsThreeStepsFromDay1", {1994, 3, -2}, {12, 0, 0}, {1994, 3, 1}, {12, 0, 0}, {}, 72, 3, 0, {1994, 3, 1}},
-    {"Day32767MovesOnToTheNextMonth", {1994, 1, 32767}, {12, 0, 0}, {1994, 2, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 2, 1}},
-    {"Month0EndsAtOnce", {1994, 0, 15}, {12, 0, 0}, {1994, 1, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 1, 1}},
-    {"MonthMinus3EndsFourTimes", {1994, -3, 15}, {12, 0, 0}, {1994, 1, 1}, {12, 0, 0}, {}, 96, 4, 0, {1994, 1, 1}},
-    {"Month13EndsTheYear", {1993, 13, 15}, {12, 0, 0}, {1994, 1, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 1, 1}},
-    {"Month32767EndsTheYear", {1993, 32767, 15}, {12, 0, 0}, {1994, 1, 1}, {12, 0, 0}, {}, 24, 1, 0, {1994, 1, 1}},
-    {"MonthMinus32768StillEnds", {1993, -32768, 1}, {0, 0, 0}, {1994, 1, 1}, {0, 0, 0}, {}, 32769.0 * 24 + 365 * 24, 32769 + 365, 0, {1994, 1, 1}},
-    {"NegativeStoredHourAddsHours", {1994, 1, 1}, {-5, 0, 0}, {1994, 1, 1}, {1, 0, 0}, {}, 6, 0, 0, {1994, 1, 1}},
-    {"YearMinus32768To2099", {-32768, 1, 1}, {0, 0, 0}, {2099, 1, 1}, {0, 0, 0}, {}, 24.0 * LongestWalk, LongestWalk, 0, {2099, 1, 1}},
     // The stored date ahead of the clock: the clock check until it no longer is.
-    {"DateAheadCorrectedUsesTheEnteredTime", {1993, 12, 15}, {10, 0, 0}, {1993, 12, 10}, {8, 0, 0}, {"N", "12-15-93", "18.00"}, 8, 0, 1, {1993, 12, 15}},
-    {"DayAheadCorrectedBelowTheYearAsksAgain", {1994, 3, 10}, {12, 0, 0}, {1994, 3, 5}, {12, 0, 0}, {"n", "12-31-93", "", "no", "3-10-94", "13"}, 1, 0, 2, {1994, 3, 10}},
+    {"DateAheadCorrectedUsesTheEnteredTime",
+     {1993, 12, 15},
+     {10, 0, 0},
+     {1993, 12, 10},
+     {8, 0, 0},
+     {"N", "12-15-93", "18.00"},
+     8,
+     0,
+     1,
+     {1993, 12, 15}},
+    {"DayAheadCorrectedBelowTheYearAsksAgain",
+     {1994, 3, 10},
+     {12, 0, 0},
+     {1994, 3, 5},
+     {12, 0, 0},
+     {"n", "12-31-93", "", "no", "3-10-94", "13"},
+     1,
+     0,
+     2,
+     {1994, 3, 10}},
     {"MonthAhead", {1994, 5, 1}, {12, 0, 0}, {1994, 4, 30}, {12, 0, 0}, {"N", "5-1-1994", ""}, 0, 0, 1, {1994, 5, 1}},
-    {"YearAheadCorrectedTwice", {1995, 1, 1}, {12, 0, 0}, {1994, 12, 31}, {12, 0, 0}, {"N", "", "", "N", "1-2-95", ""}, 24, 1, 2, {1995, 1, 2}},
+    {"YearAheadCorrectedTwice",
+     {1995, 1, 1},
+     {12, 0, 0},
+     {1994, 12, 31},
+     {12, 0, 0},
+     {"N", "", "", "N", "1-2-95", ""},
+     24,
+     1,
+     2,
+     {1995, 1, 2}},
 };
 
 class Walk : public ::testing::TestWithParam<WalkCase> {};
@@ -177,7 +180,8 @@ TEST(ElapsedHours, EachStepIsARealSixOperationInItsGrouping) {
 // walks on from the date the previous one left, not from the stored date.
 TEST(ElapsedHoursConfirmed, AsksWhileNegativeAndWalksOnFromTheLastDate) {
   // A stored hour of 100: one day walked does not make up for it.
-  StartWalk({"", {1994, 1, 1}, {100, 0, 0}, {1994, 1, 2}, {10, 0, 0}, {"N", "1-5-94", "", "N", "1-10-94", ""}, 0, 0, 0, {}});
+  StartWalk(
+      {"", {1994, 1, 1}, {100, 0, 0}, {1994, 1, 2}, {10, 0, 0}, {"N", "1-5-94", "", "N", "1-10-94", ""}, 0, 0, 0, {}});
   ASSERT_EQ(RunScripted(+[] { Result = ElapsedHoursConfirmed(); }), 0) << PrintableTranscript();
   // 10 - 100 + 24 = -66, then 3 days on: -18, then 5 days on: 30 (not the
   // 126 of nine days counted from the stored January 1).
@@ -219,16 +223,31 @@ struct ZoneCase {
 };
 
 const ZoneCase ZoneCases[] = {
-    {"autumn: 1:30 summer time to 3:30 winter time is three hours", {2026, 10, 25}, {1, 30, 0}, {2026, 10, 25},
-     {3, 30, 0}, 60, 3},
-    {"spring: 1:30 winter time to 3:30 summer time is one hour", {2026, 3, 29}, {1, 30, 0}, {2026, 3, 29}, {3, 30, 0},
-     120, 1},
+    {"autumn: 1:30 summer time to 3:30 winter time is three hours",
+     {2026, 10, 25},
+     {1, 30, 0},
+     {2026, 10, 25},
+     {3, 30, 0},
+     60,
+     3},
+    {"spring: 1:30 winter time to 3:30 summer time is one hour",
+     {2026, 3, 29},
+     {1, 30, 0},
+     {2026, 3, 29},
+     {3, 30, 0},
+     120,
+     1},
     {"a night across the autumn change", {2026, 10, 24}, {22, 0, 0}, {2026, 10, 25}, {6, 0, 0}, 60, 9},
     {"a week across the spring change", {2026, 3, 25}, {12, 0, 0}, {2026, 4, 1}, {12, 0, 0}, 120, 167},
     // The repeated hour: a stamp of 2:50 counts as summer time (the first
     // pass), so a switch-off at 2:10 of the second pass is 20 minutes on,
     // not 40 minutes back (which would have asked the clock question).
-    {"inside the repeated hour, first pass to second", {2026, 10, 25}, {2, 50, 0}, {2026, 10, 25}, {2, 10, 0}, 60,
+    {"inside the repeated hour, first pass to second",
+     {2026, 10, 25},
+     {2, 50, 0},
+     {2026, 10, 25},
+     {2, 10, 0},
+     60,
      1.0 / 3},
     {"both in the repeated hour's first pass", {2026, 10, 25}, {2, 10, 0}, {2026, 10, 25}, {2, 40, 0}, 120, 0.5},
     // A stamp in the hour that spring skips (only a clock set by hand gives
@@ -258,8 +277,8 @@ TEST(ElapsedHours, AZoneWithoutChangesGivesTheSameBits) {
     return std::vector<uint8_t>(Result.Bytes, Result.Bytes + 6);
   };
   std::vector<uint8_t> utc = walk({}, 0);
-  EXPECT_EQ(walk({{0, 540}}, 540), utc);   // Tokyo
-  EXPECT_EQ(walk(Europe, 60), utc);        // a winter day in Europe
+  EXPECT_EQ(walk({{0, 540}}, 540), utc);  // Tokyo
+  EXPECT_EQ(walk(Europe, 60), utc);       // a winter day in Europe
 }
 
 // A date and time typed in at the clock check are local time of the zone.

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "hours_file.h"
 #include "hours_record.h"
+#include "local_time.h"
 #include "real6.h"
 #include "text.h"
 

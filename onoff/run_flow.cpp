@@ -153,8 +153,7 @@ void RunSeen() {
     // that no heartbeat names (a record of an older version, or one made by
     // hand) is this boot's when it was switched on since the boot began.
     if (named || !Onoff.Boot.Known) return;
-    const HoursRecord& r = Onoff.Record;
-    if (LocalMomentUtc(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second) < Onoff.Boot.StartUtc) return;
+    if (StampUtcSeconds(Onoff.Record) < Onoff.Boot.StartUtc) return;
     run.Boot = Onoff.Boot.Id;
     SetRunSession(run, Onoff.Record);
   }

@@ -3,7 +3,6 @@
 // for the closing line, and saves as its very last step where it changed the
 // record, so that nothing is written before the report has been shown.
 
-#include "day_walk.h"
 #include "hours_file.h"
 #include "number_texts.h"
 #include "onoff.h"
@@ -124,8 +123,7 @@ bool RecordSwitchOn() {
 // The last moment the session was seen working: the heartbeat, but never
 // before its switch-on, after this boot began or after the clock.
 int64_t LastSeenUtc() {
-  const HoursRecord& r = Onoff.Record;
-  int64_t switchOn = LocalMomentUtc(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+  int64_t switchOn = StampUtcSeconds(Onoff.Record);
   int64_t seen = Onoff.Pair.Run.LastSeenUtc;
   int64_t latest = Onoff.Boot.StartUtc < Now().UtcSeconds ? Onoff.Boot.StartUtc : Now().UtcSeconds;
   if (seen > latest) seen = latest;
@@ -140,8 +138,7 @@ bool SwitchOnOfAnEarlierBoot() {
 }
 
 bool SwitchOffJustRecorded() {
-  const HoursRecord& r = Onoff.Record;
-  int64_t ago = Now().UtcSeconds - LocalMomentUtc(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
+  int64_t ago = Now().UtcSeconds - StampUtcSeconds(Onoff.Record);
   return ago >= 0 && ago <= RecordedAlreadySeconds;
 }
 
@@ -196,13 +193,8 @@ bool ReportUnrecordedSwitchOff() {
   // the hours without power are not work.
   int64_t seenUtc = LastSeenUtc();
   ClockValues seen = LocalClockAt(seenUtc);
-  Real6 elapsed = Real6FromInt(0);
-  if (!StoredDateAfterClock(Onoff.Record, seen)) {
-    const HoursRecord& r = Onoff.Record;
-    int32_t stampOffset = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
-    Real6 walked = WalkToClock(r, stampOffset, seen).Hours;
-    if (!(walked < Real6FromInt(0))) elapsed = walked;
-  }
+  SessionCount session = SessionHours(Onoff.Record, seen);
+  Real6 elapsed = session.ClockBehind ? Real6FromInt(0) : session.Hours;
   Onoff.Record.TotalHours = Onoff.Record.TotalHours + elapsed;
   ElapsedPhrase(elapsed);
 

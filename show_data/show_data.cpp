@@ -7,9 +7,9 @@
 #include "calendar.h"
 #include "characters.h"
 #include "console.h"
-#include "day_walk.h"
 #include "exact_decimal.h"
 #include "hours_file.h"
+#include "local_time.h"
 #include "number_texts.h"
 #include "stop_numbers.h"
 
@@ -105,21 +105,12 @@ void SetProblem(Facts& facts, const char* format, long long a = 0, long long b =
 // behind the stamp is told, never asked about. For a shut-off record only
 // whether the clock is behind: the next switch-on would ask about it.
 void CountSession(Facts& facts, bool running) {
-  const HoursRecord& r = ShowData.Record;
-  if (StoredDateAfterClock(r, ShowData.Clock)) {
-    facts.ClockBehind = true;
-    return;
-  }
-  int32_t stampOffset = LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
-  Real6 hours = WalkToClock(r, stampOffset, ShowData.Clock).Hours;
-  if (hours < Real6FromInt(0)) {
-    facts.ClockBehind = true;
-    return;
-  }
-  if (!running) return;
+  SessionCount session = SessionHours(ShowData.Record, ShowData.Clock);
+  facts.ClockBehind = session.ClockBehind;
+  if (!running || session.ClockBehind) return;
   facts.SessionKnown = true;
-  facts.Session = hours;
-  facts.SoFar = hours + r.TotalHours;
+  facts.Session = session.Hours;
+  facts.SoFar = session.Hours + ShowData.Record.TotalHours;
   facts.SoFarKnown = !facts.SoFar.OutOfRange;
 }
 
@@ -226,13 +217,6 @@ void PutStamp() {
 }
 
 void PutExact(Real6 value) { PutOut(Real6ExactDecimal(value).View()); }
-
-// The stamp's moment in seconds since 1970 UTC; the stamp is local time.
-int64_t StampUtcSeconds() {
-  const HoursRecord& r = ShowData.Record;
-  int64_t local = SecondsAsIfUtc(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second);
-  return local - int64_t{LocalUtcOffset(r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second)} * 60;
-}
 
 // --- the three forms ---
 
@@ -501,7 +485,7 @@ void ShowMetrics(const Facts& facts) {
               "seconds", Real6ToDouble(r.TotalHours) * 3600, "%.3f");
     PutSample("onoff_stamp_timestamp_seconds",
               "The moment of the last switch-on (when running) or switch-off that the record holds.", "seconds",
-              static_cast<double>(StampUtcSeconds()), "%.0f");
+              static_cast<double>(StampUtcSeconds(ShowData.Record)), "%.0f");
     PutSample("onoff_clock_behind_stamp",
               "Whether the clock is behind the stamp, so the session cannot be counted or the next switch-on asks.",
               nullptr, facts.ClockBehind ? 1 : 0, "%.0f");

@@ -16,6 +16,7 @@
 #include "console_script.h"
 #include "hours_file.h"
 #include "hours_record.h"
+#include "local_time.h"
 #include "pair_files.h"
 #include "test_support.h"
 #include "text.h"
