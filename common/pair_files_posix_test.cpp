@@ -29,6 +29,27 @@
 
 namespace fs = std::filesystem;
 
+// A file system without hard links and without renameat2's RENAME_NOREPLACE
+// (some network and FUSE ones), where a test asks for it: the calls fail as
+// such a file system fails them (the link so linked at the test's link).
+bool WithoutLinksOrNoReplace = false;
+extern "C" int __real_renameat2(int, const char*, int, const char*, unsigned);
+extern "C" int __real_linkat(int, const char*, int, const char*, int);
+extern "C" int __wrap_renameat2(int from, const char* a, int to, const char* b, unsigned flags) {
+  if (WithoutLinksOrNoReplace && flags != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return __real_renameat2(from, a, to, b, flags);
+}
+extern "C" int __wrap_linkat(int from, const char* a, int to, const char* b, int flags) {
+  if (WithoutLinksOrNoReplace) {
+    errno = EPERM;
+    return -1;
+  }
+  return __real_linkat(from, a, to, b, flags);
+}
+
 namespace {
 
 int OpenDescriptorCount() {
@@ -132,6 +153,24 @@ TEST_F(HoursFileTest, AFailingStepOfThePosixCallsStopsThere) {
   };
   // clang-format on
   for (const FailingStep& c : cases) Check(c);
+}
+
+TEST_F(HoursFileTest, WithoutLinksAndRenameNoReplaceTheSaveRenamesAfterALook) {
+  WithoutLinksOrNoReplace = true;
+  NormalPair();
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0);
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(Bak()), "cur");
+  // A second HOURS.BAK in another case, come since the load, is still never
+  // renamed over: the save stops, its HOURS.NEW taken away again.
+  ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+  WriteRecordFile(Folder / "hours.bak", OldRecord);
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 5);
+  EXPECT_EQ(Script.Transcript, StopLine(5, 0x0021));
+  EXPECT_EQ(Content(Folder / "hours.bak"), "old");
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(New()), "none");
+  WithoutLinksOrNoReplace = false;
 }
 
 // --- names ---
@@ -376,6 +415,7 @@ TEST_F(HoursFileTest, ALockFileOthersCouldTakeIsPassedOverAndTheRunGoesOnUnlocke
   };
   const Case cases[] = {
       {"opened up for others to read", 0755, [](const fs::path& f) { chmod(f.c_str(), 0644); }},
+      {"with the others' bits alone", 0755, [](const fs::path& f) { chmod(f.c_str(), 0606); }},
       {"another user's in a folder others may write", 01777, [](const fs::path& f) { chown(f.c_str(), 65534, 65534); }},
       {"another user's in a folder of the run's", 0755, [](const fs::path& f) { chown(f.c_str(), 65534, 65534); }},
   };

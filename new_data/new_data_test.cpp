@@ -189,3 +189,19 @@ TEST_F(NewDataRun, ACtrlBreakDuringTheCreationIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NewDataRun, ACtrlBreakInThePauseAfterAFailedCreateEndsWith255AndNothingIsWritten) {
+  // The folder does not exist: the create fails before it has written
+  // anything, and the message pauses; Ctrl-C there is a break like any other.
+  QueueKeys("y");
+  Script.DuringDelay = [] { Script.InterruptPending = true; };
+  EXPECT_EQ(RunScripted(RunNewData, {Folder.DataPath() + "missing/"}), 255);
+  EXPECT_TRUE(Script.Transcript.ends_with(" Invalid path for HOURS.DAT !!!" + Bell + "^C\r\n"))
+      << PrintableTranscript();
+  EXPECT_EQ(Script.Delays, std::vector<int>{3000});
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+}
+
+}  // namespace
