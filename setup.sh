@@ -7,7 +7,10 @@
 #                     new_data (answer Y; not when a pair is there already),
 #                     onoff ON, onoff OFF
 #   ./setup.sh test   installs what the tests need, builds and runs every
-#                     test: the default, sanitize, fuzz and windows presets
+#                     test: the quick tests (ctest --preset default), the
+#                     system tests (--preset system: the package, boots, the
+#                     virtual machine), the quick tests again under the
+#                     sanitizers, the fuzzers, and the Windows build's tests
 #
 # A missing package is installed with apt-get, as root or through sudo, and
 # named first. The tests never run a program on this machine's own clock (see
@@ -64,18 +67,24 @@ case "${1:-}" in
     need "${build_needs[@]}" "${test_needs[@]}"
     clang_major=$(clang++ -dumpversion | cut -d. -f1)
     need "libclang-rt-$clang_major-dev"
+    # Each suite's results go to a JUnit file, so that a test that skipped
+    # without a reason of this machine's (tests/allowed_skips.txt) fails.
     step cmake --preset default
     step cmake --build --preset default
-    step ctest --preset default
+    step ctest --preset default --output-junit ctest-quick.xml
+    step ctest --preset system --output-junit ctest-system.xml
+    step python3 tests/check_skips.py build/ctest-quick.xml build/ctest-system.xml
     step cmake --preset sanitize
     step cmake --build --preset sanitize
-    step ctest --preset sanitize
+    step ctest --preset sanitize --output-junit ctest-sanitize.xml
+    step python3 tests/check_skips.py build-sanitize/ctest-sanitize.xml
     step cmake --preset fuzz
     step cmake --build --preset fuzz
     step tests/faults/run_fuzzers.sh build-fuzz 20
     step cmake --preset windows
     step cmake --build --preset windows
-    step ctest --preset windows
+    step ctest --preset windows --output-junit ctest-windows.xml
+    step python3 tests/check_skips.py build-windows/ctest-windows.xml
     ;;
   *)
     echo "usage: ./setup.sh run | test" >&2
