@@ -225,6 +225,31 @@ int WriteRunFile(RunState& run) {
   return result != 0 ? result : closed;
 }
 
+// --- HOURS.LOG ---
+
+// A line of the log, after a header where the log is new, and after a line
+// end where a power cut left the last line unfinished (that part stays a
+// line of its own, which readers pass over). The log is for people: a
+// switch stands without its line, and another user's log is never written.
+void AppendLog(const LogEntry& entry) {
+  FileFacts facts;
+  if (LookAtFile(PairName::Log, facts) != 0 || facts.Others || (facts.Exists && !facts.Plain)) return;
+  char bytes[160];
+  int n = 0;
+  if (!facts.Exists || facts.Size == 0) {
+    for (char c : LogHeader) bytes[n++] = c;
+  } else {
+    uint8_t last = '\n';
+    int count = 0;
+    if (OpenFileForReading(PairName::Log) == 0) ReadBytesAt(facts.Size - 1, &last, 1, count);
+    CloseFile(false);
+    if (count == 1 && last != '\n') bytes[n++] = '\n';
+  }
+  Text line = FormatLogLine(entry);
+  for (int i = 0; i < line.Length; ++i) bytes[n++] = line.Chars[i];
+  AppendToFile(PairName::Log, reinterpret_cast<const uint8_t*>(bytes), n);
+}
+
 // --- the mend ---
 
 // HOURS.DAT to HOURS.BAK, keeping HOURS.DAT where it is where the file
@@ -336,8 +361,8 @@ constexpr SavePlaces RewriteSteps{PlaceRewriteLook, PlaceRewriteCreate, PlaceRew
 
 // A save or a rewrite under the lock: began and written tell the caller how
 // to end the save once the lock is let go.
-PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunState* run, bool rotate,
-                          const SavePlaces& places, bool& began, bool& written) {
+PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunState* run, const LogEntry* log,
+                          bool rotate, const SavePlaces& places, bool& began, bool& written) {
   PairScope scope;
   int opened = OpenPairFolder(pair.DataPath);
   if (opened == FolderRefused) return RefusedFolder();
@@ -403,6 +428,7 @@ PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunS
     RunState next = *run;
     if (WriteRunFile(next) == 0) pair.Run = next;
   }
+  if (log) AppendLog(*log);
   return Done;
 }
 
@@ -441,6 +467,8 @@ PairOutcome LoadUnderLock(const Text& DataPath, const RunMoment& now, HoursPair&
   pair.Bytes = bytes;
   pair.Loaded = true;
   record = DecodeHoursRecord(bytes);
+  if (pair.Mended != PairMend::None)
+    AppendLog(LogEntry{now.UtcSeconds, now.UtcOffsetMinutes, LogEvent::Mend, 0, LogTotal(record.TotalHours)});
   return Done;
 }
 
@@ -514,17 +542,18 @@ PairOutcome LoadHoursFile(const Text& DataPath, const RunMoment& now, HoursPair&
   return EndedSave(outcome, began, written);
 }
 
-PairOutcome SaveWithBackup(HoursPair& pair, const HoursRecord& record, const RunMoment& now, const RunState* run) {
+PairOutcome SaveWithBackup(HoursPair& pair, const HoursRecord& record, const RunMoment& now, const RunState* run,
+                           const LogEntry* log) {
   (void)now;
   bool began = false, written = false;
-  PairOutcome outcome = SaveUnderLock(pair, record, run, true, SaveSteps, began, written);
+  PairOutcome outcome = SaveUnderLock(pair, record, run, log, true, SaveSteps, began, written);
   return EndedSave(outcome, began, written);
 }
 
-PairOutcome RewriteHoursFile(HoursPair& pair, const HoursRecord& record, const RunMoment& now) {
+PairOutcome RewriteHoursFile(HoursPair& pair, const HoursRecord& record, const RunMoment& now, const LogEntry* log) {
   (void)now;
   bool began = false, written = false;
-  PairOutcome outcome = SaveUnderLock(pair, record, nullptr, false, RewriteSteps, began, written);
+  PairOutcome outcome = SaveUnderLock(pair, record, nullptr, log, false, RewriteSteps, began, written);
   return EndedSave(outcome, began, written);
 }
 
@@ -583,6 +612,7 @@ PairOutcome CreateUnderLock(const Text& DataPath, const HoursRecord& record, con
   run.LastSeenUtc = now.UtcSeconds;
   SetRunSession(run, record);
   WriteRunFile(run);
+  AppendLog(LogEntry{now.UtcSeconds, now.UtcOffsetMinutes, LogEvent::New, 0, LogTotal(record.TotalHours)});
   return Done;
 }
 

@@ -38,6 +38,7 @@
 #include "hours_record.h"
 #include "pair_files.h"
 #include "run_state.h"
+#include "switch_log.h"
 #include "text.h"
 
 constexpr int PairBusyCode = 6;
@@ -67,10 +68,11 @@ enum class PairMend : uint8_t {
 // The one line that says so ("Mended: ..."); empty for None.
 std::string_view MendLine(PairMend mend);
 
-// The moment of a run, for the heartbeat and the count of mends.
+// The moment of a run, for the heartbeat, the count of mends and the log.
 struct RunMoment {
   int64_t UtcSeconds = 0;
   BootIdentity Boot;
+  int32_t UtcOffsetMinutes = 0;  // of local time then
 };
 
 // The pair as a run holds it between its load and its save: what it loaded
@@ -91,18 +93,19 @@ struct HoursPair {
 PairOutcome LoadHoursFile(const Text& DataPath, const RunMoment& now, HoursPair& pair, HoursRecord& record);
 
 // HOURS.NEW with the record, HOURS.DAT to HOURS.BAK, HOURS.NEW to HOURS.DAT;
-// then HOURS.RUN takes run, when given. A missing HOURS.BAK is nothing to
-// erase.
+// then HOURS.RUN takes run and HOURS.LOG gets the line of log, each when
+// given. A missing HOURS.BAK is nothing to erase.
 PairOutcome SaveWithBackup(HoursPair& pair, const HoursRecord& record, const RunMoment& now,
-                           const RunState* run = nullptr);
+                           const RunState* run = nullptr, const LogEntry* log = nullptr);
 
 // HOURS.NEW with the record takes the place of HOURS.DAT; HOURS.BAK is not
-// touched.
-PairOutcome RewriteHoursFile(HoursPair& pair, const HoursRecord& record, const RunMoment& now);
+// touched; HOURS.LOG gets the line of log, when given.
+PairOutcome RewriteHoursFile(HoursPair& pair, const HoursRecord& record, const RunMoment& now,
+                             const LogEntry* log = nullptr);
 
-// The record in HOURS.DAT, then in HOURS.BAK, whatever they held, and a
-// fresh HOURS.RUN. A HOURS.DAT that cannot be made is told with the short
-// invalid-path message, code 2.
+// The record in HOURS.DAT, then in HOURS.BAK, whatever they held, a fresh
+// HOURS.RUN and a line "new" in HOURS.LOG. A HOURS.DAT that cannot be made
+// is told with the short invalid-path message, code 2.
 PairOutcome CreateHoursFiles(const Text& DataPath, const HoursRecord& record, const RunMoment& now);
 
 // HOURS.RUN takes run, if HOURS.DAT still holds what was loaded (else

@@ -7,7 +7,8 @@
 //
 // - The full names are DataPath followed directly by the file's name
 //   (HOURS.DAT, HOURS.BAK, and beside them HOURS.NEW, the record a save is
-//   putting in place, and HOURS.RUN, the heartbeat), used whole, never cut.
+//   putting in place, HOURS.RUN, the heartbeat, and HOURS.LOG, the log of
+//   switches), used whole, never cut.
 //   A DataPath that was cut (Text::Cut) names no folder: PathNotFound, and
 //   nothing is touched.
 // - Names are matched without regard to case (letters A to Z); a file that
@@ -32,7 +33,7 @@
 #include "hours_record.h"
 #include "text.h"
 
-enum class PairName : uint8_t { Dat, Bak, New, Run };
+enum class PairName : uint8_t { Dat, Bak, New, Run, Log };
 
 // Opens the folder of DataPath. Every folder on the way is looked up as the
 // names are, and a link on the way is followed only where nobody else could
@@ -90,6 +91,10 @@ int WriteRecordBytes(const HoursRecordBytes& bytes);
 int ReadBytesAt(int64_t offset, uint8_t* bytes, int size, int& count);
 int WriteBytesAt(int64_t offset, const uint8_t* bytes, int size);
 int CloseFile(bool written);
+// Appends bytes to a file of the pair in one write, the file made (with
+// nothing in it) where there is none: the log. Another user's, or what is no
+// file, is never written (AccessDenied). Durable when it returns.
+int AppendToFile(PairName name, const uint8_t* bytes, int size);
 
 // Whether the last open of a file for reading and writing found a file
 // system that may not be written (read-only), and opened it for reading

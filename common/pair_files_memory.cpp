@@ -302,6 +302,22 @@ int CloseFile(bool written) {
   return 0;
 }
 
+int AppendToFile(PairName name, const uint8_t* bytes, int size) {
+  FAULT_POINT();
+  File* f = At(name);
+  if (f && (f->Others || !f->Plain || f->ReadOnly)) return AccessDenied;
+  if (!f) {
+    int id = Folder.NextId++;
+    Folder.Files[id] = File{};
+    Folder.Names[name] = id;
+    f = &Folder.Files[id];
+  }
+  f->Now.insert(f->Now.end(), bytes, bytes + size);
+  f->Disk = f->Now;
+  SyncFolder();
+  return 0;
+}
+
 bool PairOnReadOnlyDisk() { return false; }
 
 int TryLockPair() {

@@ -124,6 +124,7 @@ struct PosixPair {
   char BakName[NAME_MAX + 1] = {};
   char NewName[NAME_MAX + 1] = {};
   char RunName[NAME_MAX + 1] = {};
+  char LogName[NAME_MAX + 1] = {};
   char LockName[NAME_MAX + 1] = {};
   FolderRefusal Refusal;
 };
@@ -149,9 +150,11 @@ const char* LeafName(PairName name) {
     case PairName::New:
       return Pair.NewName;
     case PairName::Run:
+      return Pair.RunName;
+    case PairName::Log:
       break;
   }
-  return Pair.RunName;
+  return Pair.LogName;
 }
 
 bool OthersMayWrite(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
@@ -370,10 +373,10 @@ int FindFolder(const Text& DataPath, int& dirFd) {
   const char* leaf = full + leafStart;
   size_t leafLength = std::strlen(leaf);
   if (leafLength > NAME_MAX) return StopNumberForErrno(ENAMETOOLONG);
-  // HOURS.BAK, HOURS.NEW, HOURS.RUN, HOURS.LCK: the leaf with another ending.
-  char* names[] = {Pair.DatName, Pair.BakName, Pair.NewName, Pair.RunName, Pair.LockName};
-  const char* endings[] = {"DAT", "BAK", "NEW", "RUN", "LCK"};
-  for (int i = 0; i < 5; ++i) {
+  // HOURS.BAK, HOURS.NEW, HOURS.RUN, HOURS.LOG, HOURS.LCK: the leaf with another ending.
+  char* names[] = {Pair.DatName, Pair.BakName, Pair.NewName, Pair.RunName, Pair.LogName, Pair.LockName};
+  const char* endings[] = {"DAT", "BAK", "NEW", "RUN", "LOG", "LCK"};
+  for (int i = 0; i < 6; ++i) {
     std::strcpy(names[i], leaf);
     std::memcpy(names[i] + leafLength - 3, endings[i], 3);
   }
@@ -455,8 +458,9 @@ int OpenLookedAt(const char* found, const struct stat& entry, const struct stat&
     if (fstatat(Pair.Dir, found, &again, AT_SYMLINK_NOFOLLOW) != 0) return StopNumberForErrno(errno);
     if (!SameStatFile(again, entry)) return AccessDenied;
   }
-  // From now on reads and writes wait as they do on any file.
-  if (fcntl(fd, F_SETFL, 0) != 0) return StopNumberForErrno(errno);
+  // From now on reads and writes wait as they do on any file (an append
+  // stays one).
+  if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0) return StopNumberForErrno(errno);
   return 0;
 }
 
@@ -705,6 +709,28 @@ int CloseFile(bool written) {
   if (close(fd) != 0 && number == 0 && errno != EINTR) number = StopNumberForErrno(errno);
   if (number == 0 && written) number = SyncDirectory();
   return number;
+}
+
+// The file as it is found (the run's own, or a link of the run's), else
+// made with the name as given; appended to in one write, synced, closed.
+int AppendToFile(PairName name, const uint8_t* bytes, int size) {
+  char found[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
+  bool made = result == FileNotFound;
+  if (made) {
+    int fd;
+    do fd = openat(Pair.Dir, LeafName(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return StopNumberForErrno(errno);
+    Pair.File = fd;
+  } else if (result != 0) {
+    return result;
+  } else if ((result = OpenEntry(found, O_WRONLY | O_APPEND)) != 0) {
+    return result;
+  }
+  result = WriteAll(Pair.File, bytes, static_cast<size_t>(size), -1);
+  int closed = CloseFile(result == 0);
+  return result != 0 ? result : closed;
 }
 
 namespace {

@@ -124,6 +124,7 @@ struct WindowsPair {
   wchar_t Bak[NameCapacity] = {};
   wchar_t New[NameCapacity] = {};
   wchar_t Run[NameCapacity] = {};
+  wchar_t Log[NameCapacity] = {};
   FolderRefusal Refusal;  // never set: the folder's rights are the service's to check
 };
 
@@ -275,6 +276,7 @@ int OpenPairFolder(const Text& DataPath) {
   if (result == 0) result = FullName(DataPath, L"HOURS.BAK", Pair.Bak);
   if (result == 0) result = FullName(DataPath, L"HOURS.NEW", Pair.New);
   if (result == 0) result = FullName(DataPath, L"HOURS.RUN", Pair.Run);
+  if (result == 0) result = FullName(DataPath, L"HOURS.LOG", Pair.Log);
   if (result != 0) return result;
   if (IsDeviceName(Pair.Dat)) {
     Pair.FolderOpen = true;
@@ -447,6 +449,16 @@ int ReadBytesAt(int64_t offset, uint8_t* bytes, int size, int& count) {
 int WriteBytesAt(int64_t offset, const uint8_t* bytes, int size) {
   int result = MoveTo(offset);
   return result != 0 ? result : WriteAll(bytes, static_cast<DWORD>(size));
+}
+
+// Opened or made in one step for appending only, then written in one
+// write, flushed and closed.
+int AppendToFile(PairName name, const uint8_t* bytes, int size) {
+  int result = TakeFile(OpenName(NameOf(name), FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS), true);
+  if (result != 0) return result;
+  result = WriteAll(bytes, static_cast<DWORD>(size));
+  int closed = CloseFile(result == 0);
+  return result != 0 ? result : closed;
 }
 
 int CloseFile(bool written) {

@@ -1,5 +1,7 @@
 #include "fix_data.h"
 
+#include <cmath>
+
 #include "characters.h"
 #include "console.h"
 #include "hours_file.h"
@@ -184,18 +186,23 @@ void RunFixData() {
   ShowHeader();
   ClockValues clock;
   ReadClock(clock);
-  RunMoment now{ClockUtcSeconds(clock), ReadBootIdentity()};
+  RunMoment now{ClockUtcSeconds(clock), ReadBootIdentity(), clock.UtcOffsetMinutes};
   // The rewrite saves only if HOURS.DAT still holds what was loaded here.
   PairOutcome outcome = LoadHoursFile(FixData.DataPath, now, FixData.Pair, FixData.Record);
   if (!outcome.Ok()) TellOutcome(outcome);
   ShowRecord();
+  Real6 loadedTotal = FixData.Record.TotalHours;
   // Row 8, between the record and the questions: what the load mended.
   WriteText(MendLine(FixData.Pair.Mended));
   while (!FixData.Confirmed) {
     EditPass();
     ConfirmChanges();
   }
-  outcome = RewriteHoursFile(FixData.Pair, FixData.Record, now);
+  // The log tells the edit, and by how much it changed the total.
+  LogEntry edit{now.UtcSeconds, now.UtcOffsetMinutes, LogEvent::Edit,
+                std::llround((Real6ToDouble(FixData.Record.TotalHours) - Real6ToDouble(loadedTotal)) * 3600),
+                LogTotal(FixData.Record.TotalHours)};
+  outcome = RewriteHoursFile(FixData.Pair, FixData.Record, now, &edit);
   if (!outcome.Ok()) TellOutcome(outcome);
   WriteLineEnd();
 }

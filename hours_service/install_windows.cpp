@@ -230,7 +230,7 @@ void CreatePair() {
   StartConsole(0, nullptr);
   ClockValues clock;
   ReadClock(clock);
-  RunMoment now{ClockUtcSeconds(clock), ReadBootIdentity()};
+  RunMoment now{ClockUtcSeconds(clock), ReadBootIdentity(), clock.UtcOffsetMinutes};
   PairOutcome outcome = CreateHoursFiles(Text(Service.DataPath), FreshRecord(clock), now);
   if (!outcome.Ok()) TellOutcome(outcome);
 }

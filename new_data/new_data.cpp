@@ -25,7 +25,7 @@ void ConfirmCreation() {
     WriteLineEnd();
     if (answer.Is('Y')) break;
   }
-  RunMoment now{ClockUtcSeconds(NewData.Clock), ReadBootIdentity()};
+  RunMoment now{ClockUtcSeconds(NewData.Clock), ReadBootIdentity(), NewData.Clock.UtcOffsetMinutes};
   PairOutcome outcome = CreateHoursFiles(NewData.DataPath, NewData.Record, now);
   if (!outcome.Ok()) TellOutcome(outcome);
 }

@@ -168,7 +168,7 @@ TEST_F(NewDataRun, ACharacterOfSeveralBytesIsOneKey) {
   int files = 0;
   for (auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path))
     files += entry.is_regular_file() && entry.path().filename() != "HOURS.LCK";
-  EXPECT_EQ(files, 3);  // the pair and its heartbeat, beside the lock file where the lock is one
+  EXPECT_EQ(files, 4);  // the pair, its heartbeat and its log, beside the lock file where the lock is one
 }
 
 TEST_F(NewDataRun, AFolderNameOfMoreThan255BytesIsAnInvalidPath) {

@@ -17,10 +17,11 @@ struct OnoffState {
   Text DataPath;      // the second word as given (its case is where a look-up begins); empty for the current folder
   ClockValues Clock;  // read once at the start; the clock check may replace it
   HoursRecord Record;
-  HoursPair Pair;        // the pair as loaded: what the save expects to find
-  BootIdentity Boot;     // this boot, read once at the start
-  Real6 ShownHours;      // left by the report for the closing line
-  int32_t DayCount = 0;  // steps of the running ElapsedHours walk
+  HoursPair Pair;         // the pair as loaded: what the save expects to find
+  BootIdentity Boot;      // this boot, read once at the start
+  bool ForSleep = false;  // the third word: the switch is a sleep's or its wake-up's (for the log)
+  Real6 ShownHours;       // left by the report for the closing line
+  int32_t DayCount = 0;   // steps of the running ElapsedHours walk
   // Minutes by which the stamp's local time was ahead of UTC, taken from the
   // record as loaded at the first count.
   int32_t StampUtcOffsetMinutes = 0;

@@ -50,7 +50,7 @@ bool RecordTheSwitch(bool on) {
 
 }  // namespace
 
-RunMoment Now() { return RunMoment{ClockUtcSeconds(Onoff.Clock), Onoff.Boot}; }
+RunMoment Now() { return RunMoment{ClockUtcSeconds(Onoff.Clock), Onoff.Boot, Onoff.Clock.UtcOffsetMinutes}; }
 
 void LoadRecord() {
   PairOutcome outcome = LoadHoursFile(Onoff.DataPath, Now(), Onoff.Pair, Onoff.Record);
@@ -77,6 +77,10 @@ void RunOnoff() {
   bool on = Onoff.SwitchParam.View() == "ON";
   if (!on && Onoff.SwitchParam.View() != "OFF") FailWith(InvalidParameters, 2);  // nothing touched yet
   Onoff.DataPath = ParamWord(2);
+  // A third word no person needs: what the units say the switch is, for the
+  // log ("sleep" at a sleep's switch-off, "wake" at its switch-on).
+  Text kind = UpCase(ParamWord(3));
+  Onoff.ForSleep = kind.View() == "SLEEP" || kind.View() == "WAKE";
 
   ReadClock(Onoff.Clock);
   Onoff.Boot = ReadBootIdentity();

@@ -3,6 +3,8 @@
 // for the closing line, and saves as its very last step where it changed the
 // record, so that nothing is written before the report has been shown.
 
+#include <cmath>
+
 #include "hours_file.h"
 #include "number_texts.h"
 #include "onoff.h"
@@ -90,10 +92,16 @@ void ReportStillRunning() {
 
 namespace {
 
-// The save at the end of a report, and the heartbeat's part of it; false
-// when HOURS.DAT changed after the load. Every other failure ends the run.
-bool SaveSwitch(const RunState* run) {
-  PairOutcome outcome = SaveWithBackup(Onoff.Pair, Onoff.Record, Now(), run);
+// The line of the log for a switch at a moment: the record as it is saved.
+LogEntry LogOf(LogEvent event, int64_t utc, int32_t offset, Real6 worked) {
+  return LogEntry{utc, offset, event, std::llround(Real6ToDouble(worked) * 3600), LogTotal(Onoff.Record.TotalHours)};
+}
+
+// The save at the end of a report, with the heartbeat's part of it and the
+// line of the log; false when HOURS.DAT changed after the load. Every other
+// failure ends the run.
+bool SaveSwitch(const RunState* run, const LogEntry& log) {
+  PairOutcome outcome = SaveWithBackup(Onoff.Pair, Onoff.Record, Now(), run, &log);
   if (outcome.ChangedMeanwhile) return false;
   if (!outcome.Ok()) TellOutcome(outcome);
   return true;
@@ -117,7 +125,8 @@ bool RecordSwitchOn() {
   run.Boot = Onoff.Boot.Id;
   SetRunSession(run, Onoff.Record);
   run.LastSeenUtc = Now().UtcSeconds;
-  return SaveSwitch(&run);
+  return SaveSwitch(&run, LogOf(Onoff.ForSleep ? LogEvent::Wake : LogEvent::On, Now().UtcSeconds,
+                                Onoff.Clock.UtcOffsetMinutes, Real6FromInt(0)));
 }
 
 // The last moment the session was seen working: the heartbeat, but never
@@ -175,7 +184,8 @@ bool ReportSwitchOff() {
   SetStatus(Onoff.Record, 'l');
   StampRecord(Onoff.Record, Onoff.Clock);  // the Clock as it is now, a correction included
   Onoff.ShownHours = Onoff.Record.TotalHours;
-  return SaveSwitch(nullptr);
+  return SaveSwitch(nullptr, LogOf(Onoff.ForSleep ? LogEvent::Sleep : LogEvent::Off, Now().UtcSeconds,
+                                   Onoff.Clock.UtcOffsetMinutes, elapsed));
 }
 
 bool ReportUnrecordedSwitchOff() {
@@ -205,7 +215,7 @@ bool ReportUnrecordedSwitchOff() {
   ++run.UnrecordedSwitchOffs;
   run.UnrecordedAtUtc = Now().UtcSeconds;
   run.UnrecordedSeenUtc = seenUtc;
-  if (!SaveSwitch(&run)) return false;
+  if (!SaveSwitch(&run, LogOf(LogEvent::MissedOff, seenUtc, seen.UtcOffsetMinutes, elapsed))) return false;
   WriteText("The switch-off was not recorded; last seen working at ");
   WriteText(StampTime(seen.Hour, seen.Minute, seen.Second));
   WriteText(" on ");
