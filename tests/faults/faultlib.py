@@ -8,6 +8,7 @@ user namespace, where setting the clock fails, and a mount namespace for a
 private /dev/shm and the mount tests), then faketime with a frozen clock.
 """
 
+import atexit
 import math
 import os
 import re
@@ -159,6 +160,20 @@ def _faketime_library():
 FAKETIME_LIBRARY = _faketime_library()
 
 
+# Where HOURS.LCK cannot be used (a read-only folder, another user's lock
+# file), a run locks a file of its user's runtime folder instead. Every run
+# of a script gets the script's own (0700, removed at its end), so that no
+# run leaves a lock file in this machine's /run.
+def _runtime_folder():
+    folder = tempfile.mkdtemp(prefix="hours-runtime-", dir=os.environ.get("TMPDIR", "/tmp"))
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
+
+
+RUNTIME_FOLDER = _runtime_folder()
+os.environ["XDG_RUNTIME_DIR"] = RUNTIME_FOLDER
+
+
 def run_program(argv, cwd, stdin=b"", strace=None, mount_script=None, timeout=60, clock=CLOCK,
                 stdin_file=None, then_cat=False):
     """Runs a built program in a user namespace with the clock frozen at
@@ -237,6 +252,19 @@ def start_program(argv, cwd, clock=CLOCK, before_exec="", environment=(), **pope
 # --- another user ----------------------------------------------------------
 
 NOBODY = 65534  # the other user of the tests that need one (as root)
+_nobody_runtime = []
+
+
+def nobody_runtime_folder():
+    """The other user's own runtime folder (0700, that user's), made at the
+    first call and removed at the script's end: its runs that cannot use
+    HOURS.LCK are serialised there."""
+    if not _nobody_runtime:
+        folder = tempfile.mkdtemp(prefix="hours-runtime-nobody-", dir=os.environ.get("TMPDIR", "/tmp"))
+        os.chown(folder, NOBODY, NOBODY)
+        atexit.register(shutil.rmtree, folder, True)
+        _nobody_runtime.append(folder)
+    return _nobody_runtime[0]
 
 
 def as_nobody(argv):
@@ -250,6 +278,7 @@ def run_as_nobody(argv, cwd, stdin=b"", clock=CLOCK, timeout=20):
     env = sanitizer_environment(os.environ, False)
     for name in ("LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED"):
         env.pop(name, None)
+    env["XDG_RUNTIME_DIR"] = nobody_runtime_folder()
     start = time.monotonic()
     try:
         p = subprocess.run(as_nobody(program_command(argv, clock)), cwd=cwd, input=stdin, capture_output=True,
