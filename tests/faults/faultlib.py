@@ -317,10 +317,15 @@ def read_or_none(path):
         return None
 
 
+RUN_FILE_SIZE = 144  # HOURS.RUN, the heartbeat: two slots of 72 bytes
+
+
 def other_files(folder):
-    """The names in a pair's folder beyond the pair and its lock file
-    HOURS.LCK, which a run that locks leaves there: empty, for its owner
-    alone. A lock file that is not so counts as another file."""
+    """The names in a pair's folder beyond the pair, its lock file HOURS.LCK,
+    which a run that locks leaves there (empty, for its owner alone), and its
+    heartbeat HOURS.RUN (a file of at most 144 bytes). A lock file or a
+    heartbeat that is not so counts as another file, and so does HOURS.NEW:
+    a run that ended leaves none unless it was cut in a save."""
     others = []
     for name in sorted(os.listdir(folder)):
         if name in ("HOURS.DAT", "HOURS.BAK"):
@@ -328,6 +333,10 @@ def other_files(folder):
         if name == "HOURS.LCK":
             st = os.lstat(os.path.join(folder, name))
             if stat.S_ISREG(st.st_mode) and st.st_size == 0 and st.st_mode & 0o077 == 0:
+                continue
+        if name == "HOURS.RUN":
+            st = os.lstat(os.path.join(folder, name))
+            if stat.S_ISREG(st.st_mode) and st.st_size <= RUN_FILE_SIZE:
                 continue
         others.append(name)
     return others

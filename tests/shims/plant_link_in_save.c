@@ -11,7 +11,8 @@
  *                            HOURS.NEW must take the name of the link,
  *                            never write through it.
  *
- * Without the variables it only passes the calls on. */
+ * Each link planted is told on standard error. Without the variables it
+ * only passes the calls on. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -37,7 +38,10 @@ static int PlantingAt(const char *name) {
 static void Plant(int folder, const char *name) {
   int saved = errno;
   planted = 1;
-  if (symlinkat(getenv("PLANT_LINK_TARGET"), folder, name) != 0) perror("plant_link_in_save: symlinkat");
+  if (symlinkat(getenv("PLANT_LINK_TARGET"), folder, name) != 0)
+    perror("plant_link_in_save: symlinkat");
+  else
+    fprintf(stderr, "plant_link_in_save: a link planted at %s\n", Leaf(name));
   errno = saved;
 }
 
