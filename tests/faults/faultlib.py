@@ -148,6 +148,16 @@ class Result:
         digits = re.sub(rb"\D", b"", m.group(0).split(b"at")[0])
         return int(digits)
 
+    def stop_line(self):
+        """(the error number, the place as its four hex digits) of the stop
+        line that ends the output, or None."""
+        m = STOP_LINE.search(self.stdout)
+        if not m:
+            return None
+        text = m.group(0).replace(b"\r\n", b"").decode()
+        found = re.match(r"Runtime error (\d{3}) at 0000:([0-9A-F]{4})\.$", text)
+        return int(found.group(1)), found.group(2)
+
 
 def _faketime_library():
     for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"):
