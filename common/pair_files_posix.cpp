@@ -343,7 +343,12 @@ int WalkOneComponent(const Component& component, const Text& DataPath) {
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return DirectoryErrorNumber(errno);
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || !S_ISDIR(opened.st_mode) ||
+  if (fstat(fd, &opened) != 0) {
+    int number = StopNumberForErrno(errno);
+    close(fd);
+    return number;
+  }
+  if (!S_ISDIR(opened.st_mode) ||
       (std::strcmp(found, "..") != 0 && (opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino))) {
     close(fd);
     return PathNotFound;  // swapped between the look and the opening

@@ -11,7 +11,9 @@
 #   e2e_expect_exit 0
 #   e2e_expect_stty_unchanged
 #
-# e2e_init also sets E2E_ACCESS, FIX_DATA's access character in that build.
+# e2e_init also sets E2E_ACCESS, FIX_DATA's access character in that build,
+# and exports XDG_RUNTIME_DIR, a runtime folder of the script's own (0700,
+# in $E2E_TMP), where a run that cannot use HOURS.LCK keeps its lock file.
 #
 # Each script gets a private tmux server (socket e2e-<pid>, no configuration
 # file) and a temporary folder; both go when the script ends, whatever way.
@@ -147,6 +149,11 @@ e2e_init() {
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/hours-e2e-XXXXXX")
   E2E_WORK="$E2E_TMP/work"
   mkdir "$E2E_WORK"
+  # Where HOURS.LCK cannot be used, a run locks a file of its user's runtime
+  # folder: this script's own, so that no run leaves a lock file in this
+  # machine's /run.
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
   trap e2e_cleanup EXIT
   trap 'exit 1' INT TERM HUP
   export LC_ALL=C.UTF-8

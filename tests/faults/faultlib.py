@@ -8,6 +8,7 @@ user namespace, where setting the clock fails, and a mount namespace for a
 private /dev/shm and the mount tests), then faketime with a frozen clock.
 """
 
+import atexit
 import math
 import os
 import re
@@ -147,6 +148,16 @@ class Result:
         digits = re.sub(rb"\D", b"", m.group(0).split(b"at")[0])
         return int(digits)
 
+    def stop_line(self):
+        """(the error number, the place as its four hex digits) of the stop
+        line that ends the output, or None."""
+        m = STOP_LINE.search(self.stdout)
+        if not m:
+            return None
+        text = m.group(0).replace(b"\r\n", b"").decode()
+        found = re.match(r"Runtime error (\d{3}) at 0000:([0-9A-F]{4})\.$", text)
+        return int(found.group(1)), found.group(2)
+
 
 def _faketime_library():
     for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"):
@@ -157,6 +168,20 @@ def _faketime_library():
 
 
 FAKETIME_LIBRARY = _faketime_library()
+
+
+# Where HOURS.LCK cannot be used (a read-only folder, another user's lock
+# file), a run locks a file of its user's runtime folder instead. Every run
+# of a script gets the script's own (0700, removed at its end), so that no
+# run leaves a lock file in this machine's /run.
+def _runtime_folder():
+    folder = tempfile.mkdtemp(prefix="hours-runtime-", dir=os.environ.get("TMPDIR", "/tmp"))
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
+
+
+RUNTIME_FOLDER = _runtime_folder()
+os.environ["XDG_RUNTIME_DIR"] = RUNTIME_FOLDER
 
 
 def run_program(argv, cwd, stdin=b"", strace=None, mount_script=None, timeout=60, clock=CLOCK,
@@ -237,6 +262,19 @@ def start_program(argv, cwd, clock=CLOCK, before_exec="", environment=(), **pope
 # --- another user ----------------------------------------------------------
 
 NOBODY = 65534  # the other user of the tests that need one (as root)
+_nobody_runtime = []
+
+
+def nobody_runtime_folder():
+    """The other user's own runtime folder (0700, that user's), made at the
+    first call and removed at the script's end: its runs that cannot use
+    HOURS.LCK are serialised there."""
+    if not _nobody_runtime:
+        folder = tempfile.mkdtemp(prefix="hours-runtime-nobody-", dir=os.environ.get("TMPDIR", "/tmp"))
+        os.chown(folder, NOBODY, NOBODY)
+        atexit.register(shutil.rmtree, folder, True)
+        _nobody_runtime.append(folder)
+    return _nobody_runtime[0]
 
 
 def as_nobody(argv):
@@ -250,6 +288,7 @@ def run_as_nobody(argv, cwd, stdin=b"", clock=CLOCK, timeout=20):
     env = sanitizer_environment(os.environ, False)
     for name in ("LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED"):
         env.pop(name, None)
+    env["XDG_RUNTIME_DIR"] = nobody_runtime_folder()
     start = time.monotonic()
     try:
         p = subprocess.run(as_nobody(program_command(argv, clock)), cwd=cwd, input=stdin, capture_output=True,
@@ -288,10 +327,15 @@ def read_or_none(path):
         return None
 
 
+RUN_FILE_SIZE = 144  # HOURS.RUN, the heartbeat: two slots of 72 bytes
+
+
 def other_files(folder):
-    """The names in a pair's folder beyond the pair and its lock file
-    HOURS.LCK, which a run that locks leaves there: empty, for its owner
-    alone. A lock file that is not so counts as another file."""
+    """The names in a pair's folder beyond the pair, its lock file HOURS.LCK,
+    which a run that locks leaves there (empty, for its owner alone), and its
+    heartbeat HOURS.RUN (a file of at most 144 bytes). A lock file or a
+    heartbeat that is not so counts as another file, and so does HOURS.NEW:
+    a run that ended leaves none unless it was cut in a save."""
     others = []
     for name in sorted(os.listdir(folder)):
         if name in ("HOURS.DAT", "HOURS.BAK"):
@@ -299,6 +343,10 @@ def other_files(folder):
         if name == "HOURS.LCK":
             st = os.lstat(os.path.join(folder, name))
             if stat.S_ISREG(st.st_mode) and st.st_size == 0 and st.st_mode & 0o077 == 0:
+                continue
+        if name == "HOURS.RUN":
+            st = os.lstat(os.path.join(folder, name))
+            if stat.S_ISREG(st.st_mode) and st.st_size <= RUN_FILE_SIZE:
                 continue
         others.append(name)
     return others

@@ -7,7 +7,10 @@ bit patterns, and seeded random 20-byte records.
 onoff runs without a keyboard (standard input at its end), so a run that
 would have to ask the clock check ends with 255 and writes nothing. fix_data
 gets the access key, Enter at all eight prompts and Enter at the question.
-new_data gets Y.
+new_data gets Y. Beside each HOURS.DAT stands a whole HOURS.BAK, so that a
+HOURS.DAT shorter than a record is put back from it first ("Mended: ..."),
+and the run goes on with that record; a short HOURS.DAT alone is the
+run-time stop 100, as no file holds a whole record.
 
 The oracle is a model of the day walk and of the hours, written out here
 once more: for every run it gives the exit code, and for a run that saves,
@@ -15,8 +18,9 @@ the record it must save (the stamp of the clock, the status, the total plus
 the elapsed hours, within the rounding of Real6); the hours sentence and the
 closing line must show the true counts. Beyond that, for every run: no
 crash, no sanitizer report, no hang, a defined ending of the output, nothing
-written by a run that writes nothing, and nothing written that has no
-six-byte form or a value the programs never store.
+written by a run that writes nothing (but the mend), nothing written that has
+no six-byte form or a value the programs never store, and no file left
+beside the pair but its lock file and its heartbeat.
 
 Usage: hostile_files.py BUILD_DIR [SEED [COUNT]]
 """
@@ -39,6 +43,8 @@ EXTREMES = [-32768, -32767, -1, 0, 1, 2, 12, 13, 23, 24, 28, 29, 30, 31, 32, 59,
             2025, 2026, 2027, 2099, 2100, 32766, 32767]
 FIX_MESSAGE = b"\x07Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !\x07"
 CLOSING = re.compile(rb"So far I had(-?\d+)\.(-?\d+) hours of work\.\r\n\r\n$")
+BACKUP = F.record("l", 1, 2, 3, 4, 5, 1999, 77)  # the HOURS.BAK beside every hostile HOURS.DAT
+PUT_BACK = b"Mended: HOURS.DAT was put back from HOURS.BAK.\r\n"
 PHRASE = re.compile(rb"(?:That's actually |That is only )(?:(\d+) hours? )?(?:and )?(?:(\d+) minutes? )?!\r\n\r\n")
 
 
@@ -128,18 +134,31 @@ def expect_onoff(word, content):
     return (3 if on else 4), None, None
 
 
-def check_onoff(build, word, content, work, name):
+def loaded(content, backup):
+    """(the record a run reads, whether it was put back from HOURS.BAK): a
+    HOURS.DAT shorter than a record beside a whole HOURS.BAK is mended first."""
+    if len(content) < 20 and backup is not None and len(backup) >= 20:
+        return backup, True
+    return content, False
+
+
+def check_onoff(build, word, hostile, backup, work, name):
     case_dir = F.scratch_in(work, name)
     root = os.path.join(case_dir, "p")
-    F.write_pair(os.path.join(root, "d"), content, F.record("l", 1, 2, 3, 4, 5, 1999, 77))
+    F.write_pair(os.path.join(root, "d"), hostile, backup)
     old_bak = F.read_or_none(os.path.join(root, "d", "HOURS.BAK"))
     result = F.run_program([build.onoff, word, "d/"], cwd=root)
     dat = F.read_or_none(os.path.join(root, "d", "HOURS.DAT"))
     bak = F.read_or_none(os.path.join(root, "d", "HOURS.BAK"))
+    extra = F.other_files(os.path.join(root, "d"))
     F.remove(case_dir)
-    problems = common_problems(result)
+    problems = common_problems(result, extra)
+    content, mended = loaded(hostile, backup)
     code, saves, e = expect_onoff(word, content)
     out = result.stdout
+    if mended != out.startswith(PUT_BACK):
+        problems.append("HOURS.DAT of %d bytes beside %s: the output begins %r" % (
+            len(hostile), "a whole HOURS.BAK" if backup else "no HOURS.BAK", out[:80]))
     if result.code != code:
         problems.append("exit %r, expected %d; output %r" % (result.code, code, out[-300:]))
         return problems, "onoff %s exit %r" % (word, result.code)
@@ -169,7 +188,7 @@ def check_onoff(build, word, content, work, name):
         problems += check_saved(dat, content, saves, e)
     elif (dat, bak) != (content, old_bak):
         problems.append("a run that saves nothing changed the pair: DAT %s, BAK %s" % (F.describe(dat), F.describe(bak)))
-    return problems, "onoff %s exit %d%s" % (word, code, ", saved" if saves else "")
+    return problems, "onoff %s exit %d%s%s" % (word, code, ", saved" if saves else "", ", put back" if mended else "")
 
 
 def check_phrase(out, e, problems):
@@ -208,19 +227,23 @@ def check_saved(dat, old, status, e):
     return problems
 
 
-def check_fix_data(build, content, work, name):
+def check_fix_data(build, hostile, bak, work, name):
     case_dir = F.scratch_in(work, name)
     root = os.path.join(case_dir, "p")
-    bak = F.record("l", 1, 2, 3, 4, 5, 1999, 77)
-    F.write_pair(os.path.join(root, "d"), content, bak)
+    F.write_pair(os.path.join(root, "d"), hostile, bak)
     keys = build.access.encode() + b"\n" * 9
     result = F.run_program([build.fix_data, "d/"], cwd=root, stdin=keys)
     dat_after = F.read_or_none(os.path.join(root, "d", "HOURS.DAT"))
     bak_after = F.read_or_none(os.path.join(root, "d", "HOURS.BAK"))
+    extra = F.other_files(os.path.join(root, "d"))
     F.remove(case_dir)
-    problems = common_problems(result)
+    problems = common_problems(result, extra)
     if bak_after != bak:
         problems.append("fix_data touched HOURS.BAK")
+    content, mended = loaded(hostile, bak)
+    if mended != (PUT_BACK.rstrip(b"\r\n") in result.stdout):
+        problems.append("HOURS.DAT of %d bytes beside %s: the mend %s" % (
+            len(hostile), "a whole HOURS.BAK" if bak else "no HOURS.BAK", "not told" if mended else "told"))
     if len(content) < 20:
         if result.code != 100 or result.stop_number() != 100:
             problems.append("exit %r, expected the run-time stop 100" % (result.code,))
@@ -246,7 +269,8 @@ def check_fix_data(build, content, work, name):
             problems.append("a run that ended without saving changed HOURS.DAT")
     else:
         problems.append("exit %r; output %r" % (result.code, result.stdout[-300:]))
-    return problems, "fix_data exit %r%s" % (result.code, "" if in_range else ", total beyond 32 bits")
+    return problems, "fix_data exit %r%s%s" % (result.code, "" if in_range else ", total beyond 32 bits",
+                                               ", put back" if mended else "")
 
 
 def check_new_data(build, content, work, name):
@@ -256,15 +280,18 @@ def check_new_data(build, content, work, name):
     result = F.run_program([build.new_data, "d/"], cwd=root, stdin=b"Y")
     fresh = F.record("a", *F.CLOCK_STAMP, 0)
     pair = (F.read_or_none(os.path.join(root, "d", "HOURS.DAT")), F.read_or_none(os.path.join(root, "d", "HOURS.BAK")))
+    extra = F.other_files(os.path.join(root, "d"))
     F.remove(case_dir)
-    problems = common_problems(result)
+    problems = common_problems(result, extra)
     if result.code != 0 or pair != (fresh, fresh):
         problems.append("exit %r, pair %s / %s" % (result.code, F.describe(pair[0]), F.describe(pair[1])))
     return problems, "new_data exit %r" % (result.code,)
 
 
-def common_problems(result):
+def common_problems(result, extra):
     problems = []
+    if extra:
+        problems.append("other files beside the pair: %s" % extra)
     if result.code == "timeout":
         problems.append("the run did not end")
     elif isinstance(result.code, int) and result.code < 0:
@@ -285,6 +312,9 @@ def hostile_files(seed, count):
     files = []
     for n in range(41):
         files.append(("length %d" % n, (base + tail)[:n], ("ON", "OFF", "fix", "new")))
+    # A short HOURS.DAT without a HOURS.BAK: no file holds a whole record.
+    for n in range(20):
+        files.append(("length %d alone" % n, (base + tail)[:n], ("ON", "OFF", "fix"), None))
     for length in (0, 2, 255):
         for status in "al":
             files.append(("Status length %d %r" % (length, status),
@@ -336,17 +366,17 @@ def main():
     seed = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 150
     runs = []
-    for name, content, programs in hostile_files(seed, count):
+    for name, content, programs, *backup in hostile_files(seed, count):
         for p in programs:
-            runs.append((name, content, p))
+            runs.append((name, content, p, backup[0] if backup else BACKUP))
 
     def one(run):
-        name, content, program = run
+        name, content, program, backup = run
         label = "%s, %s" % (name, program)
         if program in ("ON", "OFF"):
-            problems, outcome = check_onoff(build, program, content, work, label)
+            problems, outcome = check_onoff(build, program, content, backup, work, label)
         elif program == "fix":
-            problems, outcome = check_fix_data(build, content, work, label)
+            problems, outcome = check_fix_data(build, content, backup, work, label)
         else:
             problems, outcome = check_new_data(build, content, work, label)
         return label, problems, outcome

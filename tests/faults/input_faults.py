@@ -4,8 +4,9 @@ from a pipe (as from a boot script): a full dialogue of each program is cut
 after every one of its keys, and in a second run a Ctrl-C (byte 3) is put in
 at that place. Every cut or broken run must end at once with 255 and a line
 end as its last output ("^C" before it for a Ctrl-C, never at the end of
-input, where nobody pressed it), and leave the pair as it was; only the whole
-dialogue writes, and only what the dialogue asked for. A Ctrl-C during the
+input, where nobody pressed it), and leave the pair as it was, with no
+HOURS.NEW or heartbeat beside it; only the whole dialogue writes, and only
+what the dialogue asked for. A Ctrl-C during the
 3000 ms pause of an expected failure ends that run with 255 too.
 
 Usage: input_faults.py BUILD_DIR
@@ -64,6 +65,8 @@ def run_case(build, dialogue, work, cut, ctrl_c):
     before = {f: pair(root, f) for f in ("d", "sub")}
     result = F.run_program([dialogue.program] + dialogue.words, cwd=root, stdin=keys, timeout=30)
     after = {f: pair(root, f) for f in ("d", "sub")}
+    names = {f: sorted(os.listdir(os.path.join(root, f))) for f in ("d", "sub")}
+    extra = {f: F.other_files(os.path.join(root, f)) for f in ("d", "sub")}
     F.remove(case_dir)
     problems = []
     whole = cut == len(dialogue.keys) and not ctrl_c
@@ -79,6 +82,8 @@ def run_case(build, dialogue, work, cut, ctrl_c):
             problems.append("the whole dialogue ended with %r: %r" % (result.code, result.stdout[-300:]))
         if after != want:
             problems.append("the whole dialogue left %s" % {k: tuple(map(F.describe, v)) for k, v in after.items()})
+        if any(extra.values()):
+            problems.append("the whole dialogue left other files: %s" % extra)
         return dialogue.name + tag, problems, "whole dialogue: exit %r" % (result.code,)
     if result.code != 255:
         problems.append("exit %r, expected 255; output %r" % (result.code, result.stdout[-300:]))
@@ -88,6 +93,9 @@ def run_case(build, dialogue, work, cut, ctrl_c):
         problems.append("the end of input is not a line end alone: %r" % result.stdout[-120:])
     if after != before:
         problems.append("the pair changed: %s" % {k: tuple(map(F.describe, v)) for k, v in after.items()})
+    # Nothing written at all: no HOURS.NEW, no heartbeat; the lock file at most.
+    if any(set(n) - {"HOURS.DAT", "HOURS.BAK", "HOURS.LCK"} for n in names.values()):
+        problems.append("a cut run left files: %s" % names)
     if result.seconds > 2.9:
         problems.append("took %.1f s: it waited" % result.seconds)
     return dialogue.name + tag, problems, "%s: exit %r" % ("Ctrl-C" if ctrl_c else "end of input", result.code)

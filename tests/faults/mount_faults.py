@@ -2,11 +2,17 @@
 """A really full disk and a read-only file system, without root on the host:
 each case runs inside `unshare -rm` (a user and a mount namespace), mounts a
 small tmpfs filled to its last block (or to its last inode), or a read-only
-bind mount, puts the pair there, runs onoff, fix_data or new_data on it and
-copies what is left of the pair out before the namespace ends.
+bind mount, puts the pair there, runs onoff, fix_data, new_data or show_data
+on it and copies what is left of the pair out before the namespace ends.
 
-Each case gives the exit code, the message or the run-time stop number, and
-the state of the pair afterwards, one of those it may be left in.
+A save writes its record into HOURS.NEW before it changes anything of the
+pair, so a full disk stops it there (run-time stop 101), the pair as it was
+and no HOURS.NEW left. On a read-only file system a run that only reads
+works (onoff ON on a running record, show_data, fix_data up to its save),
+and a save stops with 150 at its first write.
+
+Each case gives the exit code, the message or the run-time stop number and
+its place, and the state of the pair afterwards.
 
 Usage: mount_faults.py BUILD_DIR
 """
@@ -30,7 +36,6 @@ ROOT="$CASE/mnt"
 mount -t tmpfs -o size=256k,mode=0755 tmpfs "$ROOT"
 mkdir "$ROOT/d" "$ROOT/keep"
 cp -a "$CASE/stage/." "$ROOT/d/"
-if [ -n "$LINK_BAK" ]; then ln "$ROOT/d/HOURS.BAK" "$ROOT/keep/bak-link"; fi
 dd if=/dev/zero of="$ROOT/keep/fill" bs=4096 2>/dev/null || true
 [ "$(df --output=avail "$ROOT" | tail -1 | tr -d ' ')" = 0 ] || { echo "tmpfs not full" >&2; exit 97; }
 '''
@@ -66,10 +71,13 @@ cp -a "$ROOT/d/." "$CASE/result/" 2>/dev/null || true
 
 
 class Case:
-    def __init__(self, name, mount, program, words, keys, dat, bak, new, code, shows, state, link_bak=False):
+    """shows: the message that ends the output, or the run-time stop line
+    (its number and place, "101 0023"); also: what the output holds as well."""
+
+    def __init__(self, name, mount, program, words, keys, dat, bak, new, code, shows, state, also=None):
         self.name, self.mount, self.program, self.words, self.keys = name, mount, program, words, keys
         self.dat, self.bak, self.new, self.code, self.shows, self.state = dat, bak, new, code, shows, state
-        self.link_bak = link_bak
+        self.also = also
 
 
 def cases(build):
@@ -80,46 +88,53 @@ def cases(build):
     fixed = F.record("l", *OFF_STAMP, 11)
     on, fix, new = build.onoff, build.fix_data, build.new_data
     long_msg, short_msg = F.LONG_INVALID_PATH, F.SHORT_INVALID_PATH
-    return [
-        # A full disk: erasing HOURS.BAK frees the block that the new HOURS.DAT needs.
+    unchanged = ("old DAT", "old BAK")
+    shown_record = b"  total working hours: 10.0\r\n"
+    cases = [
+        # A full disk: HOURS.NEW is created, its write finds no block; the
+        # erase of HOURS.BAK, which would free one, never comes.
         Case("full disk, onoff OFF", FULL_TMPFS, on, ["OFF", "d/"], b"", RUNNING, STOPPED, off_new,
-             0, b"So far I had12.0 hours of work.", ("new", "old DAT")),
-        # ... unless HOURS.BAK has a second name, so that its erase frees nothing.
-        Case("full disk, HOURS.BAK linked, onoff OFF", FULL_TMPFS, on, ["OFF", "d/"], b"", RUNNING, STOPPED,
-             off_new, 101, 101, ("short new", "old DAT"), link_bak=True),
-        Case("full disk, HOURS.BAK linked, onoff ON", FULL_TMPFS, on, ["ON", "d/"], b"", STOPPED, RUNNING,
-             on_new, 101, 101, ("short new", "old DAT"), link_bak=True),
-        # Emptying HOURS.DAT frees the block that the rewrite needs.
+             101, "101 0023", unchanged),
+        Case("full disk, onoff ON", FULL_TMPFS, on, ["ON", "d/"], b"", STOPPED, RUNNING, on_new,
+             101, "101 0023", unchanged),
         Case("full disk, fix_data", FULL_TMPFS, fix, ["d/"], fix_keys, STOPPED, RUNNING, fixed,
-             0, None, ("new", "old BAK")),
+             101, "101 0031", unchanged),
         Case("full disk, new_data over the pair", FULL_TMPFS, new, ["d/"], b"Y", STOPPED, RUNNING, fresh,
-             0, None, ("new", "new")),
+             101, "101 0040", unchanged),
         Case("full disk, new_data in an empty folder", FULL_TMPFS, new, ["d/"], b"Y", None, None, fresh,
-             101, 101, ("short new", "missing")),
-        # No inode left: nothing can be created, what exists can be rewritten.
+             101, "101 0040", ("missing", "missing")),
+        # No inode left: HOURS.NEW cannot be created, nothing changes.
         Case("no inode left, new_data in an empty folder", NO_INODES, new, ["d/"], b"Y", None, None, fresh,
              2, short_msg, ("missing", "missing")),
         Case("no inode left, new_data beside HOURS.DAT alone", NO_INODES, new, ["d/"], b"Y", STOPPED, None,
-             fresh, 101, 101, ("new", "missing")),
+             fresh, 2, short_msg, ("old DAT", "missing")),
         Case("no inode left, onoff OFF", NO_INODES, on, ["OFF", "d/"], b"", RUNNING, STOPPED, off_new,
-             0, b"So far I had12.0 hours of work.", ("new", "old DAT")),
+             101, "101 0022", unchanged),
         Case("no inode left, fix_data", NO_INODES, fix, ["d/"], fix_keys, STOPPED, RUNNING, fixed,
-             0, None, ("new", "old BAK")),
-        # A read-only file system: HOURS.DAT is opened for reading and writing, so even a load fails.
+             101, "101 0030", unchanged),
+        # A read-only file system: what only reads works; a save stops at its first write.
         Case("read-only, onoff OFF", READ_ONLY, on, ["OFF", "d/"], b"", RUNNING, STOPPED, off_new,
-             2, long_msg, ("old DAT", "old BAK")),
+             150, "150 0022", unchanged, also=b"The computer has been working since 6:00.00."),
         Case("read-only, onoff ON while running", READ_ONLY, on, ["ON", "d/"], b"", RUNNING, STOPPED, off_new,
-             2, long_msg, ("old DAT", "old BAK")),
+             0, b"So far I had12.0 hours of work.", unchanged,
+             also=b"This computer has been working since 6:00.00 already."),
+        Case("read-only, onoff ON while off", READ_ONLY, on, ["ON", "d/"], b"", STOPPED, RUNNING, on_new,
+             150, "150 0022", unchanged, also=b"The computer has been turned off at 20:00.00 on 1-4-2026."),
         Case("read-only, fix_data", READ_ONLY, fix, ["d/"], fix_keys, STOPPED, RUNNING, fixed,
-             2, long_msg, ("old DAT", "old BAK")),
+             150, "150 0030", unchanged, also=shown_record),
         Case("read-only, new_data", READ_ONLY, new, ["d/"], b"Y", STOPPED, RUNNING, fresh,
-             2, short_msg, ("old DAT", "old BAK")),
+             2, short_msg, unchanged),
         Case("read-only, new_data in an empty folder", READ_ONLY, new, ["d/"], b"Y", None, None, fresh,
              2, short_msg, ("missing", "missing")),
-        # A read-only folder with a writable HOURS.DAT: the load works, the save's erase is refused.
+        # A read-only folder with a writable HOURS.DAT: the load works, HOURS.NEW cannot be made.
         Case("read-only folder, writable HOURS.DAT, onoff OFF", READ_ONLY_FOLDER, on, ["OFF", "d/"], b"",
-             RUNNING, STOPPED, off_new, 150, 150, ("old DAT", "old BAK")),
+             RUNNING, STOPPED, off_new, 150, "150 0022", unchanged),
     ]
+    if build.show_data:
+        cases.append(Case("read-only, show_data", READ_ONLY, build.show_data, ["d/"], b"", RUNNING, STOPPED,
+                          off_new, 0, b"With it:       12.0 hours\n", unchanged,
+                          also=b"Status:        running\nSwitched on:   6:00.00 on 1-5-2026\n"))
+    return cases
 
 
 def check(case, work):
@@ -128,7 +143,7 @@ def check(case, work):
     F.write_pair(os.path.join(case_dir, "stage"), case.dat, case.bak)
     with open(os.path.join(case_dir, "keys"), "wb") as f:
         f.write(case.keys)
-    script = 'CASE="%s"\nLINK_BAK="%s"\n' % (case_dir, "1" if case.link_bak else "") + case.mount + RUN
+    script = 'CASE="%s"\n' % case_dir + case.mount + RUN
     result = F.run_program([case.program] + case.words, cwd=case_dir, mount_script=script, timeout=120)
     problems = []
     if result.code != 0:
@@ -152,12 +167,16 @@ def check(case, work):
 
     if code != case.code:
         problems.append("exit code %d, expected %d; output %r" % (code, case.code, out[-300:]))
-    if isinstance(case.shows, int):
-        number = F.Result(code, out, err).stop_number()
-        if number != case.shows:
-            problems.append("no run-time stop %03d at the end of the output: %r" % (case.shows, out[-200:]))
-    elif case.shows is not None and not out.rstrip(b"\r\n").endswith(case.shows) and case.shows not in out:
-        problems.append("the output does not show %r: %r" % (case.shows, out[-300:]))
+    if isinstance(case.shows, str):
+        number, place = case.shows.split()
+        stop = F.Result(code, out, err).stop_line()
+        if stop != (int(number), place):
+            problems.append("no run-time stop %s at 0000:%s at the end of the output: %r" % (number, place,
+                                                                                          out[-200:]))
+    elif not out.rstrip(b"\r\n").endswith(case.shows.rstrip(b"\r\n")):
+        problems.append("the output does not end with %r: %r" % (case.shows, out[-300:]))
+    if case.also is not None and case.also not in out:
+        problems.append("the output does not show %r: %r" % (case.also, out[-600:]))
     if state != case.state:
         problems.append("pair left as %s, expected %s (DAT %s, BAK %s)" % (
             state, case.state, F.describe(dat), F.describe(bak)))

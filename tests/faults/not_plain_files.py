@@ -1,24 +1,30 @@
 #!/usr/bin/env python3
-"""Names of the pair that are no plain files: at HOURS.DAT, and at HOURS.BAK,
-a FIFO, a UNIX socket, a folder, a link to /dev/null, a link to /dev/zero (a
-device) and a link to a FIFO outside the folder, each through onoff ON (on a
-record of a computer shut off, so that it saves), onoff OFF (on a running
-one), fix_data (the access key, Enter at every prompt), new_data (Y) and
-show_data.
+"""Names of the pair that are no plain files: at HOURS.DAT, at HOURS.BAK, at
+HOURS.NEW (where a save writes its record first) and at HOURS.RUN (the
+heartbeat), a FIFO, a UNIX socket, a folder, a link to /dev/null, a link to
+/dev/zero (a device) and a link to a FIFO outside the folder, each through
+onoff ON (on a record of a computer shut off, so that it saves), onoff OFF
+(on a running one), fix_data (the access key, Enter at every prompt),
+new_data (Y) and show_data.
 
-Anything but a regular file counts as a file that cannot be opened, and
-nothing is ever opened at such a name, so nothing waits on it:
+Anything but a regular file counts as a file that cannot be opened, a link
+the run may follow included (it leads to no file), and nothing is ever
+opened at such a name, so nothing waits on it:
 - at HOURS.DAT: the invalid-path message and code 2 (show_data: its message
   on standard error and 2);
-- at HOURS.BAK: the save of onoff stops at the erase (5 at 0000:0020) and
-  new_data at the create of HOURS.BAK (5 at 0000:0042, HOURS.DAT already
-  written); fix_data and show_data do not touch HOURS.BAK. A link there is
-  the run's own (the test makes it), so it may go: the erase of onoff's save
-  takes the link away, never what it points to, and the save goes on.
+- at HOURS.BAK: the save of onoff stops before it has changed anything (5
+  at 0000:0020) and new_data at the create of HOURS.BAK (5 at 0000:0042,
+  HOURS.DAT already written); fix_data and show_data do not touch HOURS.BAK;
+- at HOURS.NEW: no save can make its record there, so it stops before it
+  has changed anything: onoff with 5 at 0000:0022, fix_data with 5 at
+  0000:0030, new_data with the short invalid-path message and 2; the load
+  and show_data read the pair as it is (no mend takes it for a save's);
+- at HOURS.RUN: no heartbeat is read or written, and every run goes on as
+  without one.
 Every run ends within 2 s (beyond the 3000 ms pause after a message), is
 traced with strace to show that no open of the name succeeded, leaves the
-thing at the name as it was (a link erased by a save excepted), and a reader
-blocked on the FIFO never sees it opened for writing.
+thing at the name as it was, and a reader blocked on the FIFO never sees it
+opened for writing.
 
 Usage: not_plain_files.py BUILD_DIR
 """
@@ -44,21 +50,43 @@ PROGRAMS = ["onoff ON", "onoff OFF", "fix_data", "new_data", "show_data"]
 SLACK = 2.0  # seconds a run may take beyond its pause
 
 
-def expected(name, kind, program):
-    """(exit code, what ends the output, the record of the other name or
-    None when it stays, whether the thing at the name goes)."""
-    link = kind.startswith("link")
+NAMES = ["HOURS.DAT", "HOURS.BAK", "HOURS.NEW", "HOURS.RUN"]
+THING = "the thing"  # what is at the name, in a pair expected: there as it was
+
+
+def loaded(program):
+    return SHUT_OFF if program == "onoff ON" else RUNNING
+
+
+def expected(name, program):
+    """(exit code, what ends the output, HOURS.DAT and HOURS.BAK after)."""
+    record = loaded(program)
     if name == "HOURS.DAT":
         if program == "show_data":
-            return 2, SHOW_CANNOT_OPEN, None, False
-        return 2, F.SHORT_INVALID_PATH if program == "new_data" else F.LONG_INVALID_PATH, None, False
-    if program in ("onoff ON", "onoff OFF"):
-        if link:
-            return 0, b"hours of work.", "saved", True
-        return 5, b"Runtime error 005 at 0000:0020.", None, False
+            return 2, SHOW_CANNOT_OPEN, (THING, SHUT_OFF)
+        return 2, F.SHORT_INVALID_PATH if program == "new_data" else F.LONG_INVALID_PATH, (THING, SHUT_OFF)
+    if name == "HOURS.BAK":
+        if program in ("onoff ON", "onoff OFF"):
+            return 5, b"Runtime error 005 at 0000:0020.", (record, THING)
+        if program == "new_data":
+            return 5, b"Runtime error 005 at 0000:0042.", (FRESH, THING)
+        return 0, None, (record, THING)
+    if name == "HOURS.NEW":
+        if program in ("onoff ON", "onoff OFF"):
+            return 5, b"Runtime error 005 at 0000:0022.", (record, SHUT_OFF)
+        if program == "fix_data":
+            return 5, b"Runtime error 005 at 0000:0\r\n030.", (record, SHUT_OFF)
+        if program == "new_data":
+            return 2, F.SHORT_INVALID_PATH, (record, SHUT_OFF)
+        return 0, None, (record, SHUT_OFF)
+    # HOURS.RUN: the switch is recorded all the same.
+    if program == "onoff ON":
+        return 0, b"hours of work.", (F.record("a", *F.CLOCK_STAMP, 10), record)
+    if program == "onoff OFF":
+        return 0, b"hours of work.", (F.record("l", *F.CLOCK_STAMP, 11), record)
     if program == "new_data":
-        return 5, b"Runtime error 005 at 0000:0042.", FRESH, False
-    return 0, None, None, False
+        return 0, None, (FRESH, FRESH)
+    return 0, None, (record, SHUT_OFF)
 
 
 def make(kind, path, outside):
@@ -89,6 +117,13 @@ def what_is(path):
         return "link to " + os.readlink(path)
     return {stat.S_IFIFO: "FIFO", stat.S_IFSOCK: "socket", stat.S_IFDIR: "folder", stat.S_IFREG: "file"}.get(
         stat.S_IFMT(st.st_mode), "other")
+
+
+def content_of(path):
+    """A regular file's bytes; for anything else (a link to /dev/zero
+    included) what it is, never read."""
+    kind = what_is(path)
+    return F.read_or_none(path) if kind == "file" else kind
 
 
 class FifoReader:
@@ -135,11 +170,11 @@ def run_case(build, work, name, kind, program):
     folder, outside = os.path.join(root, "d"), os.path.join(root, "outside")
     os.makedirs(folder)
     os.makedirs(outside)
-    record = SHUT_OFF if program == "onoff ON" else RUNNING
-    other = "HOURS.BAK" if name == "HOURS.DAT" else "HOURS.DAT"
-    with open(os.path.join(folder, other), "wb") as f:
-        f.write(record if other == "HOURS.DAT" else SHUT_OFF)
-    other_before = F.read_or_none(os.path.join(folder, other))
+    record = loaded(program)
+    for pair_name, content in (("HOURS.DAT", record), ("HOURS.BAK", SHUT_OFF)):
+        if pair_name != name:
+            with open(os.path.join(folder, pair_name), "wb") as f:
+                f.write(content)
     path = os.path.join(folder, name)
     held = make(kind, path, outside)
     fifo = path if kind == "FIFO" else os.path.join(outside, "fifo") if kind == "link to a FIFO" else None
@@ -163,7 +198,7 @@ def run_case(build, work, name, kind, program):
             held.close()
             if readable:
                 problems.append("something connected to the socket")
-    code, ending, other_after, goes = expected(name, kind, program)
+    code, ending, pair_after = expected(name, program)
     if result.code == "timeout":
         problems.append("the run did not end within 10 s")
     elif result.code != code:
@@ -181,24 +216,18 @@ def run_case(build, work, name, kind, program):
     for line in opens_of(result.trace, name):
         problems.append("opened: %s" % line.strip())
     after = what_is(path)
-    if goes:
-        if after != "file":
-            problems.append("the save left %s at %s" % (after, name))
-    elif after != before:
+    if after != before:
         problems.append("%s was %s, is now %s" % (name, before, after))
-    now = F.read_or_none(os.path.join(folder, other))
-    if other_after == "saved":
-        # The link went; the save went on: the old record in HOURS.BAK, the switch in HOURS.DAT.
-        switched = F.record("a", *F.CLOCK_STAMP, 10) if program == "onoff ON" else F.record("l", *F.CLOCK_STAMP, 11)
-        pair = (now, F.read_or_none(path))
-        if pair != (switched, record):
-            problems.append("after the save DAT %s, BAK %s; expected DAT %s, BAK %s" % (
-                F.describe(pair[0]), F.describe(pair[1]), F.describe(switched), F.describe(record)))
-    elif (other_after or other_before) != now:
-        problems.append("%s is %s, expected %s" % (other, F.describe(now), F.describe(other_after or other_before)))
+    for pair_name, want in zip(("HOURS.DAT", "HOURS.BAK"), pair_after):
+        if pair_name == name:
+            continue
+        now = content_of(os.path.join(folder, pair_name))
+        if now != want:
+            problems.append("%s is %s, expected %s" % (pair_name, now if isinstance(now, str) else F.describe(now),
+                                                       F.describe(want)))
     if fifo and not stat.S_ISFIFO(os.lstat(fifo).st_mode):
         problems.append("the FIFO is gone")
-    extra = F.other_files(folder)
+    extra = [n for n in F.other_files(folder) if n != name]
     if extra:
         problems.append("files left in the folder: %s" % extra)
     F.remove(root)
@@ -213,7 +242,7 @@ def main():
     programs = [p for p in PROGRAMS if p != "show_data" or build.show_data]
     if not build.show_data:
         print("note: no show_data in this build")
-    cases = [(n, k, p) for n in ("HOURS.DAT", "HOURS.BAK") for k in KINDS for p in programs]
+    cases = [(n, k, p) for n in NAMES for k in KINDS for p in programs]
     tally = F.Tally("not plain files")
     with F.scratch_folder("hours-not-plain-files-") as work:
         tally.add_all(F.parallel(lambda c: run_case(build, work, *c), cases))

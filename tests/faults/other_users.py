@@ -11,9 +11,18 @@ it read or write anything but the pair it was given.
   write (1777), locked: passed over, the switches go on at once;
 - output held (Ctrl-S at the terminal of a run that only reports): a switch
   beside it ends at once, and the held run ends as alone once let go;
+- a lock file of their own at HOURS.LCK passed over: the owner's runs are
+  serialised all the same by the lock of the owner's own runtime folder
+  (hours-DEV-INO.lck), which a kept lock makes wait;
 - another user's case variant of the pair's folder in a shared folder: the
   owner's folder is used by its exact name; without it, the other user's is
-  never taken for it; another user's Hours.bak beside the pair is left alone;
+  never taken for it, and named exactly it is refused, as is a link of that
+  user on the way; another user's Hours.bak beside the pair is left alone;
+- another user's files at the names of the pair in a folder 1777: HOURS.DAT
+  ends every program with 2, HOURS.BAK is left alone and the save keeps no
+  backup, HOURS.NEW (a whole record of theirs) is never put in place and
+  stops a save with 5, HOURS.RUN is no heartbeat; none of them is read,
+  written or erased;
 - a parent folder that may be passed but not listed (0711): every program
   works for the owner of the data folder below it (uid 65534 here);
 - show_data whose output cannot be written (/dev/full): exit 1 and a word;
@@ -27,6 +36,7 @@ Needs root (the other user is made with setpriv); skipped without.
 Usage: other_users.py BUILD_DIR
 """
 
+import fcntl
 import os
 import select
 import subprocess
@@ -133,12 +143,37 @@ def planted_lock_file(build, work):
                                  "time.sleep(60)", lock, "%o" % mode])
         try:
             problems += ["lock file %o: %s" % (mode, p) for p in switches(build, root)]
+            if mode == 0o600:
+                problems += own_lock_serialises(build, root, folder)
         finally:
             end(keeper)
         st = os.lstat(lock)
         if st.st_uid != F.NOBODY or st.st_size != 0:
             problems.append("lock file %o: the other user's lock file was changed (uid %d, %d bytes)"
                             % (mode, st.st_uid, st.st_size))
+    return problems
+
+
+def own_lock_serialises(build, root, folder):
+    """The folder's lock file is another user's: the run locked its user's
+    own, in the runtime folder of this script, named after the folder's
+    device and inode. Kept by another run of that user, it holds a switch
+    10 s and ends it with 6, nothing written."""
+    problems = []
+    st = os.stat(folder)
+    own = os.path.join(F.RUNTIME_FOLDER, "hours-%x-%x.lck" % (st.st_dev, st.st_ino))
+    if not os.path.isfile(own):
+        return ["no lock of the owner's own in the runtime folder: %s" % sorted(os.listdir(F.RUNTIME_FOLDER))]
+    before = F.read_or_none(os.path.join(folder, "HOURS.DAT"))
+    with open(own, "rb") as kept:
+        fcntl.flock(kept, fcntl.LOCK_EX)
+        result = F.run_program([build.onoff, "OFF", "d/"], cwd=root, stdin_file=os.devnull, timeout=30)
+    busy = b"\x07 HOURS.DAT is in use by another program !!!  Nothing was saved.\x07"
+    if result.code != 6 or not result.stdout.rstrip(b"\r\n").endswith(busy) or result.seconds < 12:
+        problems.append("OFF while the owner's own lock is kept: exit %r after %.1f s, %r" % (
+            result.code, result.seconds, result.stdout[-160:]))
+    if F.read_or_none(os.path.join(folder, "HOURS.DAT")) != before:
+        problems.append("OFF while the owner's own lock is kept wrote HOURS.DAT")
     return problems
 
 
@@ -241,18 +276,39 @@ def case_variants(build, work):
     fix = F.run_program([build.fix_data, "shared/hours/"], cwd=root, stdin=build.access.encode() + b"\n" * 9)
     if fix.code != 2:
         problems.append("fix_data without the owner's folder: exit %r" % fix.code)
+    # Named exactly, the other user's folder in the shared one is refused,
+    # and so is that user's link on the way to a folder of the owner's.
+    elsewhere = os.path.join(root, "elsewhere")
+    F.write_pair(elsewhere, RUNNING, OFF)
+    as_nobody(["ln", "-s", elsewhere, os.path.join(shared, "link")])
+    for data_path, why in (("shared/HOURS/", "it belongs to another user"),
+                           ("shared/link/", "another user's link is on the way")):
+        message = ("\x07 The folder %s is refused for HOURS.DAT: %s !!!\x07" % (data_path, why)).encode()
+        for argv, keys in (([build.onoff, "OFF", data_path], b""), ([build.new_data, data_path], b"Y"),
+                           ([build.fix_data, data_path], build.access.encode() + b"\n" * 9)):
+            result = F.run_program(argv, cwd=root, stdin=keys)
+            # A message longer than the 80 columns goes on in the next row.
+            if result.code != 2 or not result.stdout.replace(b"\r\n", b"").endswith(message):
+                problems.append("%s %s: exit %r, %r" % (os.path.basename(argv[0]), data_path, result.code,
+                                                        result.stdout[-160:]))
+        if build.show_data:
+            shown = F.run_program([build.show_data, data_path], cwd=root)
+            if shown.code != 2 or ("the folder is refused for HOURS.DAT: " + why).encode() not in shown.stderr:
+                problems.append("show_data %s: exit %r, %r" % (data_path, shown.code, shown.stderr[-160:]))
     theirs_untouched("without the owner's folder")
+    if [F.read_or_none(os.path.join(elsewhere, n)) for n in ("HOURS.DAT", "HOURS.BAK")] != [RUNNING, OFF] or \
+            F.other_files(elsewhere):
+        problems.append("the folder behind the other user's link was written: %s" % sorted(os.listdir(elsewhere)))
     return problems
 
 
 def planted_backup(build, work):
     """The other user's Hours.bak beside the pair in a folder that everyone
     may write: the switch goes on as it does without it (recorded in HOURS.DAT
-    and HOURS.BAK; without a HOURS.BAK of the owner's, the save's erase of it
-    stops with 002 and HOURS.DAT stays), and Hours.bak stays as it was."""
+    and HOURS.BAK; without a HOURS.BAK of the owner's there is nothing to
+    erase), and Hours.bak stays as it was."""
     problems = []
-    stop = b"Runtime error 002 at 0000:0020.\r\n"
-    for own_backup, code, pair_after in ((OFF, 0, [SWITCHED_OFF, RUNNING]), (None, 2, [RUNNING, None])):
+    for own_backup, code, pair_after in ((OFF, 0, [SWITCHED_OFF, RUNNING]), (None, 0, [SWITCHED_OFF, RUNNING])):
         what = "with" if own_backup else "without"
         root = F.scratch_in(work, "planted-backup-" + what)
         os.chmod(root, 0o755)
@@ -263,11 +319,78 @@ def planted_backup(build, work):
         as_nobody(["sh", "-c", 'printf planted >"$1"', "sh", planted])
         off = F.run_program([build.onoff, "OFF", "d/"], cwd=root)
         pair = [F.read_or_none(os.path.join(folder, n)) for n in ("HOURS.DAT", "HOURS.BAK")]
-        if off.code != code or pair != pair_after or (code == 2 and not off.stdout.endswith(stop)):
+        if off.code != code or pair != pair_after or b"So far I had11.0 hours of work." not in off.stdout:
             problems.append("%s a HOURS.BAK of the owner's: exit %r, pair %s, %r" % (
                 what, off.code, [F.describe(p) for p in pair], off.stdout[-160:]))
         if F.read_or_none(planted) != b"planted" or os.lstat(planted).st_uid != F.NOBODY:
             problems.append("%s a HOURS.BAK of the owner's: the other user's Hours.bak was changed" % what)
+    return problems
+
+
+def others_files_at_the_names(build, work):
+    """A folder 1777 of root's with the owner's pair; at one name of the pair
+    a file of the other user's instead: HOURS.DAT (the owner's gone), or
+    beside the owner's pair HOURS.BAK (the owner's gone), HOURS.NEW holding a
+    whole record of theirs, or a true heartbeat of theirs at HOURS.RUN."""
+    problems = []
+    others_dat = b"\x07 HOURS.DAT belongs to another user !!!  Nothing was read or written.\x07"
+    others_new = b"\x07 HOURS.NEW belongs to another user !!!  Nothing was saved.\x07"
+    no_backup = b"HOURS.BAK belongs to another user: no backup was kept.\r\n"
+    fix_keys = build.access.encode() + b"\n" * 7 + b"+1\n\n"
+    # A heartbeat as a switch-on writes it, for the other user to plant.
+    sample = F.scratch_in(work, "heartbeat")
+    F.write_pair(sample, OFF, OFF)
+    made = F.run_program([build.onoff, "ON", sample + "/"], cwd=sample, stdin_file=os.devnull)
+    heartbeat = F.read_or_none(os.path.join(sample, "HOURS.RUN"))
+    if made.code != 0 or not heartbeat:
+        return ["no heartbeat to plant: exit %r, %r" % (made.code, made.stdout[-160:])]
+    # name | what of the owner's stands beside it | the run | its keys | exit code | what the output ends
+    # with or holds | HOURS.DAT after (None: as it was)
+    rows = [
+        ("HOURS.DAT", "BAK", "onoff OFF", b"", 2, others_dat, None),
+        ("HOURS.DAT", "BAK", "onoff ON", b"", 2, others_dat, None),
+        ("HOURS.DAT", "BAK", "fix_data", fix_keys, 2, others_dat, None),
+        ("HOURS.DAT", "BAK", "new_data", b"Y", 2, others_dat, None),
+        ("HOURS.DAT", "BAK", "show_data", b"", 2, b"HOURS.DAT belongs to another user", None),
+        ("HOURS.BAK", "DAT", "onoff OFF", b"", 0, no_backup, SWITCHED_OFF),
+        ("HOURS.BAK", "DAT", "new_data", b"Y", 0, b"(Y/N) Y\r\n", F.record("a", *F.CLOCK_STAMP, 0)),
+        ("HOURS.NEW", "pair", "onoff OFF", b"", 5, others_new, None),
+        ("HOURS.NEW", "pair", "onoff ON", b"", 0, b"This computer has been working since 7:00.00 already.", None),
+        ("HOURS.NEW", "pair", "fix_data", fix_keys, 5, others_new, None),
+        ("HOURS.NEW", "pair", "new_data", b"Y", 2, others_new, None),
+        ("HOURS.NEW", "pair", "show_data", b"", 0, b'"mend_pending": null', None),
+        ("HOURS.RUN", "pair", "show_data", b"", 0, b'"last_seen": null', None),
+        ("HOURS.RUN", "pair", "onoff OFF", b"", 0, b"So far I had11.0 hours of work.", SWITCHED_OFF),
+    ]
+    planted_content = {"HOURS.DAT": THEIRS, "HOURS.BAK": THEIRS, "HOURS.NEW": THEIRS, "HOURS.RUN": heartbeat}
+    commands = {"onoff OFF": [build.onoff, "OFF", "d/"], "onoff ON": [build.onoff, "ON", "d/"],
+                "fix_data": [build.fix_data, "d/"], "new_data": [build.new_data, "d/"],
+                "show_data": [build.show_data, "--json", "d/"]}
+    for name, beside, program, keys, code, shows, dat_after in rows:
+        if program == "show_data" and not build.show_data:
+            continue
+        what = "another user's %s, %s" % (name, program)
+        root = F.scratch_in(work, what)
+        os.chmod(root, 0o755)
+        folder = os.path.join(root, "d")
+        F.write_pair(folder, RUNNING if beside != "BAK" else None, OFF if beside != "DAT" else None)
+        os.chmod(folder, 0o1777)
+        planted = os.path.join(folder, name)
+        as_nobody([sys.executable, "-c", "import sys; open(sys.argv[1], 'xb').write(bytes.fromhex(sys.argv[2]))",
+                   planted, planted_content[name].hex()])
+        before = F.read_or_none(os.path.join(folder, "HOURS.DAT")) if name != "HOURS.DAT" else None
+        result = F.run_program(commands[program], cwd=root, stdin=keys)
+        out = result.stderr if program == "show_data" and code else result.stdout
+        if result.code != code or shows not in out[-200:]:
+            problems.append("%s: exit %r, %r" % (what, result.code, out[-200:]))
+        if F.read_or_none(planted) != planted_content[name] or os.lstat(planted).st_uid != F.NOBODY:
+            problems.append("%s: the other user's file was changed" % what)
+        if name != "HOURS.DAT":
+            now = F.read_or_none(os.path.join(folder, "HOURS.DAT"))
+            if now != (dat_after or before):
+                problems.append("%s: HOURS.DAT is %s" % (what, F.describe(now)))
+        if name != "HOURS.NEW" and os.path.lexists(os.path.join(folder, "HOURS.NEW")):
+            problems.append("%s: a HOURS.NEW was left" % what)
     return problems
 
 
@@ -376,6 +499,7 @@ def main():
             ("the output of a run held at its terminal", output_held),
             ("another user's case variant of the folder", case_variants),
             ("another user's Hours.bak beside the pair", planted_backup),
+            ("another user's files at the names of the pair", others_files_at_the_names),
             ("a parent that may be passed but not listed", parent_not_listed),
             ("show_data's output that cannot be written", show_data_output_lost),
             ("a boot with the clock behind the switch-off", boot_with_clock_behind),

@@ -9,27 +9,31 @@ fourth round), show_data --json. The clock is frozen per round, one hour
 later each round, so every count is a whole number of hours and exact.
 
 After every round:
-- the folder holds HOURS.DAT and HOURS.BAK (and the empty lock file) and
-  nothing else, both regular files of 20 bytes: a state that one run can
-  leave;
+- the folder holds HOURS.DAT and HOURS.BAK (with the empty lock file and the
+  heartbeat HOURS.RUN) and nothing else, no HOURS.NEW, both regular files of
+  20 bytes: a state that one run can leave;
 - every run ended with a code it may give: 0, 4 (OFF on a record of a
-  computer shut off), or 6 with its message ("in use" after 10 s of waiting,
-  "changed meanwhile" for onoff and fix_data, which hold the lock only while
-  they read and write, when another run saved between their load and their
-  save); no run-time stop, no hang;
+  computer shut off more than 10 s before), or 6 with its message ("in use"
+  after 10 s of waiting; "changed meanwhile" for fix_data, which holds the
+  lock only while it reads and writes, when another run saved between its
+  load and its save); no run-time stop, no hang;
 - the runs are as if they had run one after another: the runs that ended
   with 0, and the OFF runs that ended with 4 (they read the record too), can
   be put in one order in which each run found the record that the one before
   it left, reported just what a run alone reports on that record (which
   report, the stamp, the hours added, the total; the record fix_data showed;
   what show_data read) and saved just what a run alone saves, and that order
-  ends with the pair as found. So every switch and edit that a run reported
-  done is in the pair's history: the last one in HOURS.DAT, the save before
-  it in HOURS.BAK, every earlier one loaded by a later run of the order,
-  which carried it on (its hours stay in the total); only a new_data, which
-  starts afresh, drops what came before it.
-- a run that ended with "changed meanwhile" met a round in which another
-  run did change the record.
+  ends with the pair as found. An onoff whose save found the record changed
+  says so, loads again and records its switch on the new record: what it
+  reported after that is its report in the order (a second OFF of the round
+  finds the switch-off of the same moment: "recorded already", exit 0). So
+  every switch and edit that a run reported done is in the pair's history:
+  the last one in HOURS.DAT, the save before it in HOURS.BAK, every earlier
+  one loaded by a later run of the order, which carried it on (its hours
+  stay in the total); only a new_data, which starts afresh, drops what came
+  before it.
+- a run that found the record changed met a round in which another run did
+  change the record.
 A round that fails is reported and the pair is set afresh, so that every
 round is a trial of its own. HOURS_PAIR_ROUNDS rounds (30) over
 HOURS_PAIR_LANES pairs side by side (6), HOURS_PAIR_SEED (1).
@@ -39,8 +43,10 @@ up, and nothing is lost either way round: fix_data editing while onoff OFF
 records a switch (fix_data then ends with 6, "changed meanwhile", HOURS.DAT
 keeps the switch), fix_data saving before a later onoff (which counts on
 from the edit), onoff OFF at the clock question while another onoff records
-a switch (6, nothing written), onoff ON at the clock question (it saves
-nothing in any case, so it ends as alone), new_data at its question; the
+a switch-off (it loads again and finds that switch-off: "recorded already"
+and 0 when it was within 10 s of the time typed, else 4; nothing written),
+onoff ON at the clock question (it saves nothing in any case, so it ends as
+alone), new_data at its question; the
 runs without a keyboard (stdin /dev/null) beside the person end within a
 moment. And a lock kept by a stuck run (the lock file held): every program
 that writes gives up after 10 s with "in use" and 6, nothing written, and
@@ -77,6 +83,8 @@ FIX_ADDS = 1000  # hours that every fix_data of the loop adds
 BUSY = b"\x07 HOURS.DAT is in use by another program !!!  Nothing was saved.\x07"
 FIX_MESSAGE = b"\x07Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !\x07"
 PAIR_NAMES = ["HOURS.BAK", "HOURS.DAT"]
+CHANGED_LINE = b"HOURS.DAT changed meanwhile: the switch is recorded on the new record.\r\n"
+RECORDED_ALREADY = 10  # seconds: an OFF on a switch-off that recent finds it recorded already
 
 
 # --- records and the model of one run -------------------------------------
@@ -122,6 +130,8 @@ def model(kind, state, moment):
             return report, (F.record("l", *stamp_of(moment), total + hours), dat)
         if kind == "ON":
             return ("was off", stamp[:3], date, None, figure(total)), (F.record("a", *stamp_of(moment), total), dat)
+        if 0 <= (moment - then).total_seconds() <= RECORDED_ALREADY:
+            return ("already", stamp[:3], None, None, figure(total)), state
         return ("exit 4",), state
     if kind == "fix":
         return ("shown", status, stamp, figure(total)), (F.record(status, *stamp, total + FIX_ADDS), bak)
@@ -139,6 +149,7 @@ REPORTS = [
     ("off", re.compile(rb"\r\nThe computer has been working since " + SINCE + rb"\.\r\n")),
     ("was off", re.compile(rb"\r\nThe computer has been turned off at (\d+):(\d\d)\.(\d\d)"
                            rb"(?: on (\d+)-(\d+)-(\d+))?\.\r\n")),
+    ("already", re.compile(rb"\r\nThe switch-off has been recorded already, at (\d+):(\d\d)\.(\d\d)\.\r\n")),
 ]
 SENTENCE = re.compile(rb"\r\n(That's actually \d+ hours? |That is only \d+ hours? )(?:and \d+ minutes? )?!\r\n")
 CLOSING = re.compile(rb"\r\nSo far I had(-?\d+\.\d) hours of work\.\r\n\r\n$")
@@ -150,11 +161,19 @@ def numbers(groups):
     return tuple(int(g) for g in groups)
 
 
+def last_decision(out):
+    """The output from the last load on: an onoff that found the record
+    changed at its save says so and decides again on the new record."""
+    at = out.rfind(CHANGED_LINE)
+    return out if at < 0 else out[at + len(CHANGED_LINE) - 2:]
+
+
 def observed(kind, result):
     """The report of a run that ended with 0 (or 4), in the model's terms, or
     None when it is none that a run gives."""
     out = result.stdout
     if kind in ("ON", "OFF"):
+        out = last_decision(out)
         if result.code == 4:
             return ("exit 4",) if out.rstrip(b"\r\n").endswith(FIX_MESSAGE) else None
         closing = CLOSING.search(out)
@@ -163,7 +182,9 @@ def observed(kind, result):
             m = pattern.search(out)
             if m and closing:
                 g = m.groups()
-                if name == "was off":
+                if name == "already":
+                    time_of_day, date = numbers(g), None
+                elif name == "was off":
                     time_of_day, date = numbers(g[:3]), numbers(g[3:]) if g[3] else None
                 else:
                     time_of_day, date = numbers(g[3:]), numbers(g[:3]) if g[0] else None
@@ -263,8 +284,9 @@ def check_round(kinds, results, before, folder, moment):
             problems.append("%s: run-time stop, %r" % (name, out[-80:]))
             continue
         if result.code == 6:
+            # onoff never ends with "changed meanwhile": it records on the new record.
             busy = kind != "show" and out.rstrip(b"\r\n").endswith(BUSY)
-            changed = kind in ("ON", "OFF", "fix") and out.rstrip(b"\r\n").endswith(F.CHANGED_MEANWHILE)
+            changed = kind == "fix" and out.rstrip(b"\r\n").endswith(F.CHANGED_MEANWHILE)
             if not (busy or changed):
                 problems.append("%s: exit 6 without its message: %r" % (name, out[-120:]))
             continue
@@ -280,7 +302,7 @@ def check_round(kinds, results, before, folder, moment):
         runs.append((kind, report))
         wrote = wrote or (kind in ("ON", "OFF", "fix", "new") and report[0] in ("off", "was off", "shown", "created"))
     for kind, result in zip(kinds, results):
-        changed = result.code == 6 and F.CHANGED_MEANWHILE in result.stdout
+        changed = (result.code == 6 and F.CHANGED_MEANWHILE in result.stdout) or CHANGED_LINE in result.stdout
         if changed and not wrote:
             problems.append("%s found the record changed, but no other run of the round saved" % kind)
     if not problems and one_order(runs, before, after, moment) is None:
@@ -299,8 +321,10 @@ def outcome_name(kind, result):
         text += " (changed meanwhile)" if F.CHANGED_MEANWHILE in result.stdout else " (in use)"
     elif kind in ("ON", "OFF") and result.code == 0:
         report = observed(kind, result)
-        text += ", %s" % {"still": "running already", "off": "switched off", "was off": "switched on"}.get(
-            report[0] if report else None, "?")
+        text += ", %s" % {"still": "running already", "off": "switched off", "was off": "switched on",
+                          "already": "recorded already"}.get(report[0] if report else None, "?")
+    if CHANGED_LINE in result.stdout:
+        text += ", loaded again"
     return text
 
 
@@ -558,13 +582,16 @@ def switch_counts_on_from_edit(build, work):
     return problems
 
 
-def clock_question_loses_to_switch(build, work, word):
+def clock_question_loses_to_switch(build, work, word, later):
     """onoff at the clock question (the record a day ahead of its clock);
-    another onoff, with a clock past the stamp, records the switch-off at
-    once; then the answers (N, a date and a time past the stamp). OFF ends
-    with 6, nothing written; ON saves nothing in any case and ends as alone."""
+    another onoff, with the clock `later` past the stamp, records the
+    switch-off at once; then the answers (N, 1-6-2026 and 10:00, past the
+    stamp). OFF's save finds the record changed: it loads again and finds
+    that switch-off, recorded already when it was within 10 s of 10:00 (0),
+    else an OFF on a shut-off record (4); nothing written. ON saves nothing
+    in any case and ends as alone."""
     problems = []
-    root = fresh_case(work, "question-" + word, AHEAD, BEFORE)
+    root = fresh_case(work, "question-%s-%s" % (word, later), AHEAD, BEFORE)
     person = PersonRun([build.onoff, word, "d/"], root, F.CLOCK)
     if not person.wait_for(b'Please enter "Y" or "N" : '):
         problems.append("no clock question: %r" % bytes(person.out))
@@ -573,20 +600,31 @@ def clock_question_loses_to_switch(build, work, word):
     expect(problems, "onoff ON without a keyboard at the question", boot.code, 255)
     expect_quick(problems, "onoff ON without a keyboard", boot)
     expect_pair(problems, root, AHEAD, BEFORE)
-    later = "2026-01-06 09:00:00"
     other = boot_run([build.onoff, "OFF", "d/"], root, later)
     expect(problems, "the other onoff OFF", other.code, 0)
     expect_quick(problems, "the other onoff OFF", other)
-    switched = F.record("l", 9, 0, 0, 6, 1, 2026, 11)
+    at = datetime.datetime.strptime(later, "%Y-%m-%d %H:%M:%S")
+    hours = (at - datetime.datetime(2026, 1, 6, 8, 0, 0)).total_seconds() / 3600
+    switched = F.record("l", *stamp_of(at), 10 + hours)
     expect_pair(problems, root, switched, AHEAD)
     person.type(b"n\n1-6-2026\n10.00\n")
     result = person.finish()
     if word == "OFF":
-        expect(problems, "onoff OFF's end after its question", result.code, 6)
-        if not ends_with(result, F.CHANGED_MEANWHILE):
-            problems.append("onoff OFF did not say that the record changed: %r" % result.stdout[-200:])
-        if b"That's actually 2 hours" not in result.stdout:
+        if b"That's actually 2 hours" not in result.stdout.split(CHANGED_LINE)[0]:
             problems.append("the hours to the typed clock were not reported: %r" % result.stdout[-300:])
+        if CHANGED_LINE not in result.stdout:
+            problems.append("onoff OFF did not say that the record changed: %r" % result.stdout[-200:])
+        after = last_decision(result.stdout)
+        if (at - datetime.datetime(2026, 1, 6, 10, 0, 0)).total_seconds() > -RECORDED_ALREADY:
+            expect(problems, "onoff OFF's end after its question", result.code, 0)
+            already = "The switch-off has been recorded already, at %d:%02d.%02d." % (at.hour, at.minute, at.second)
+            closing = "So far I had%s hours of work." % figure(10 + hours)
+            if already.encode() not in after or not after.endswith(closing.encode() + b"\r\n\r\n"):
+                problems.append("onoff OFF on the new record: %r" % after[-200:])
+        else:
+            expect(problems, "onoff OFF's end after its question", result.code, 4)
+            if not after.rstrip(b"\r\n").endswith(FIX_MESSAGE):
+                problems.append("onoff OFF on the new record: %r" % after[-200:])
     else:
         expect(problems, "onoff ON's end after its question", result.code, 0)
         if not result.stdout.endswith(b"So far I had12.0 hours of work.\r\n\r\n"):
@@ -714,10 +752,12 @@ def waiting(build):
         cases = [
             ("fix_data editing while onoff OFF records", lambda: fix_data_loses_to_switch(build, work)),
             ("fix_data saving before onoff OFF", lambda: switch_counts_on_from_edit(build, work)),
-            ("onoff OFF at the clock question while another onoff records",
-             lambda: clock_question_loses_to_switch(build, work, "OFF")),
+            ("onoff OFF at the clock question while another onoff records the same switch-off",
+             lambda: clock_question_loses_to_switch(build, work, "OFF", "2026-01-06 10:00:00")),
+            ("onoff OFF at the clock question while another onoff records an earlier switch-off",
+             lambda: clock_question_loses_to_switch(build, work, "OFF", "2026-01-06 09:00:00")),
             ("onoff ON at the clock question while another onoff records",
-             lambda: clock_question_loses_to_switch(build, work, "ON")),
+             lambda: clock_question_loses_to_switch(build, work, "ON", "2026-01-06 09:00:00")),
             ("new_data at its question while onoff OFF records", lambda: new_data_question_holds_nothing(build, work)),
             ("a lock kept by another run", lambda: lock_kept(build, work)),
             ("locks that a reader can take", lambda: readers_locks_hold_nothing(build, work)),

@@ -38,6 +38,7 @@ e2e_keys Enter
 e2e_expect_exit 0
 e2e_expect_stty_unchanged
 e2e_expect_file_bytes "$E2E_WORK/d/HOURS.DAT" '01 61 09 00 00 00 00 00 05 00 01 00 ea 07 84 00 00 00 00 30'
+e2e_expect_no_file "$E2E_WORK/d/HOURS.NEW"
 cases=$((cases + 1))
 
 # NEW_DATA creates the pair, then at its end the restore meets SIGTERM.
@@ -50,6 +51,8 @@ e2e_type y
 e2e_expect_exit 143
 e2e_expect_stty_unchanged
 e2e_expect_file_bytes "$E2E_WORK/n/HOURS.DAT" '01 61 08 00 00 00 00 00 05 00 01 00 ea 07 00 00 00 00 00 00'
+e2e_expect_file_bytes "$E2E_WORK/n/HOURS.BAK" '01 61 08 00 00 00 00 00 05 00 01 00 ea 07 00 00 00 00 00 00'
+e2e_expect_no_file "$E2E_WORK/n/HOURS.NEW"
 cases=$((cases + 1))
 
 echo "terminal modes: $cases passed, 0 failed"

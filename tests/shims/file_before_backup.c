@@ -1,17 +1,32 @@
-// Another program puts a file at the new name between the save's look and
-// its rename: just before the real rename, the target name is created with
-// the content "intruder\n". The rename must not replace it.
+// Another program puts a file at HOURS.BAK between the save's look and the
+// step that makes the new HOURS.BAK: just before the real link (or, where
+// the file system has no links, the rename) to HOURS.BAK, that name is
+// created with the content "intruder\n". The step must not replace it.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
+static const char* Leaf(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
 static void PlantAt(int dir, const char* name) {
+  if (strcmp(Leaf(name), "HOURS.BAK") != 0) return;
   int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return;
   (void)!write(fd, "intruder\n", 9);
   close(fd);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  static int (*real)(int, const char*, int, const char*, int);
+  if (!real) real = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+  PlantAt(toDir, to);
+  return real(fromDir, from, toDir, to, flags);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
