@@ -282,6 +282,11 @@ PairOutcome ApplyMend(const MendPlan& plan, bool& changed) {
     changed = true;
   }
   if (plan.PutBack) {
+    // HOURS.DAT is missing or short, looked at once more: a whole one is
+    // never written over.
+    FileFacts dat;
+    if ((result = LookAtFile(PairName::Dat, dat)) != 0) return Stopped(result, PlaceMendLook);
+    if (dat.Plain && dat.Size >= HoursRecordSize) return Done;
     HoursRecordBytes bytes{};
     int count = 0;
     if ((result = ReadRecordOf(PairName::Bak, bytes, count)) != 0) return Stopped(result, PlaceMendRead);
@@ -382,7 +387,9 @@ PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunS
   // What no file is at HOURS.BAK (a folder, a FIFO) is never written
   // through, and a read-only one never erased: the save stops before it
   // has changed anything, as a rewrite does at a read-only HOURS.DAT.
-  if (rotate && facts.Bak.Exists && !facts.Bak.Others && (!facts.Bak.Plain || facts.Bak.ReadOnly) &&
+  // (The run's own link there goes, whatever it leads to: the erase takes
+  // the link.)
+  if (rotate && facts.Bak.Exists && !facts.Bak.Others && !facts.Bak.Link && (!facts.Bak.Plain || facts.Bak.ReadOnly) &&
       !SameFile(facts.Bak, facts.Dat))
     return Stopped(AccessDenied, PlaceSaveErase);
   if (!rotate && facts.Dat.ReadOnly) return Stopped(AccessDenied, places.Create);
@@ -506,6 +513,12 @@ MendPlan PlanMend(const PairFacts& facts) {
   bool datGone = !facts.Dat.Exists || (ours(facts.Dat) && facts.Dat.Size < HoursRecordSize);
   bool bakWhole = ours(facts.Bak) && facts.Bak.Size >= HoursRecordSize;
   MendPlan plan;
+  // The run's own link at HOURS.NEW to what is no file (or to nothing) is
+  // no save of anybody's: it goes, and saves can make HOURS.NEW again.
+  if (facts.New.Link && !facts.New.Plain) {
+    plan.RemoveNew = true;
+    plan.Mend = PairMend::RemovedNew;
+  }
   if (ours(facts.New)) {
     if (facts.NewWhole && (datWhole || datGone)) {
       // The save had its record on the disk: it is finished. A whole
@@ -573,7 +586,7 @@ PairOutcome CreateUnderLock(const Text& DataPath, const HoursRecord& record, con
   if (facts.New.Others) return Told(OthersNewMessage, 2);
   // What cannot be written over is told as a HOURS.DAT that cannot be made.
   if (facts.Dat.Exists && (!facts.Dat.Plain || facts.Dat.ReadOnly)) return Told(InvalidPathShort, 2);
-  if (facts.New.Exists && !facts.New.Plain) return Told(InvalidPathShort, 2);
+  if (facts.New.Exists && !facts.New.Plain && !facts.New.Link) return Told(InvalidPathShort, 2);
   BeginSave();
   began = true;
   int result = 0;

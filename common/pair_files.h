@@ -61,6 +61,7 @@ struct FileFacts {
   bool Exists = false;
   bool Others = false;            // another user's, in a folder others may write to
   bool Plain = false;             // a regular file (or a link that may be followed to one)
+  bool Link = false;              // a link the run may follow (its own), to whatever: an erase takes the link
   bool ReadOnly = false;          // no write permission for anybody
   int64_t Size = 0;               // of a plain file
   uint64_t Identity[2] = {0, 0};  // the file itself, the same through every name that links it

@@ -564,7 +564,9 @@ int LookAtFile(PairName name, FileFacts& facts) {
   struct stat file = entry;
   if (S_ISLNK(entry.st_mode)) {
     // A link that may not be followed, or leads nowhere, is no file of the pair.
-    if (!LinkMayBeFollowed(entry) || fstatat(Pair.Dir, found, &file, 0) != 0) return 0;
+    if (!LinkMayBeFollowed(entry)) return 0;
+    facts.Link = true;
+    if (fstatat(Pair.Dir, found, &file, 0) != 0) return 0;
   }
   if (!S_ISREG(file.st_mode)) return 0;
   facts.Plain = true;

@@ -677,3 +677,27 @@ TEST_F(HoursFileTest, RootMakesTheLockFileOfAnotherUsersFolderForThatUser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HoursFileTest, TheRunsOwnLinkToNothingAtAFileOfThePairIsTakenAway) {
+  // At HOURS.NEW a link of the run's own that leads nowhere, or to what is
+  // no file, is no save to complete: the mend takes it and saves go on. At
+  // HOURS.BAK the save's erase takes the link, as it takes a file.
+  for (const char* to : {"nowhere", "/dev/null"}) {
+    SCOPED_TRACE(to);
+    Renew();
+    NormalPair();
+    fs::create_symlink(to, New());
+    ASSERT_EQ(Run(Load, Folder.DataPath()), 0);
+    EXPECT_EQ(PairUnderTest.Mended, PairMend::RemovedNew);
+    EXPECT_EQ(Content(New()), "none");
+    fs::remove(Bak());
+    fs::create_symlink(to, Bak());
+    EXPECT_EQ(Run(Save, Folder.DataPath()), 0) << PrintableTranscript();
+    EXPECT_EQ(Content(Dat()), "new");
+    EXPECT_EQ(Content(Bak()), "cur");
+  }
+}
+
+}  // namespace

@@ -30,7 +30,7 @@ constexpr int DecisionPasses = 5;
 // The report for the parameter and the Status; false when its save found
 // HOURS.DAT changed since the load. "a" is tested before "l"; a Status of
 // "A" or an empty one is neither.
-bool RecordTheSwitch(bool on) {
+bool RecordTheSwitch(bool on, bool loadedAgain) {
   if (on) {
     if (StatusIs(Onoff.Record, 'a')) {
       if (SwitchOnOfAnEarlierBoot()) return ReportUnrecordedSwitchOff();
@@ -41,7 +41,9 @@ bool RecordTheSwitch(bool on) {
     FailDamaged(3);
   }
   if (StatusIs(Onoff.Record, 'a')) return ReportSwitchOff();
-  if (StatusIs(Onoff.Record, 'l') && SwitchOffJustRecorded()) {
+  // A switch-off found after loading again was recorded by the run that
+  // changed the record meanwhile, whenever it is stamped.
+  if (StatusIs(Onoff.Record, 'l') && (loadedAgain || SwitchOffJustRecorded())) {
     ReportRecordedAlready();
     return true;
   }
@@ -88,7 +90,7 @@ void RunOnoff() {
   WriteLineEnd();
   WriteLineEnd();
 
-  for (int pass = 1; !RecordTheSwitch(on); ++pass) {
+  for (int pass = 1; !RecordTheSwitch(on, pass > 1); ++pass) {
     // Nothing was saved: the switch goes onto the record now there.
     if (pass == DecisionPasses) {
       PairOutcome changed;

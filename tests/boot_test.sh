@@ -399,7 +399,7 @@ kept() { # WHAT: the unit still enabled and the pair as kept
   state=$(chroot "$root" systemctl is-enabled hours-onoff.service hours-sleep.service 2>&1 | tr '\n' ' ') || true
   [ "$state" = "enabled enabled " ] || fail "$1: the units are '$state'"
   cmp -s "$work/kept.dat" "$dat" && cmp -s "$work/kept.bak" "$bak" || fail "$1: the hours files changed"
-  [ "$(ls "$root/var/lib/hours" | grep -v '^HOURS.LCK$')" = "$(printf 'HOURS.BAK\nHOURS.DAT\nHOURS.RUN')" ] ||
+  [ "$(ls "$root/var/lib/hours" | grep -v '^HOURS.LCK$')" = "$(printf 'HOURS.BAK\nHOURS.DAT\nHOURS.LOG\nHOURS.RUN')" ] ||
     fail "$1: /var/lib/hours holds $(ls "$root/var/lib/hours")"
 }
 in_root dpkg -i /var/lib/hours-test/hours.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "reinstalling $version"; }

@@ -294,7 +294,7 @@ mv "$hours/HOURS.BAK" "$hours/hours.bak"
 in_root '2026-01-05 11:00:00' -i "$deb"
 # (HOURS.LCK and HOURS.RUN, the lock file and the heartbeat of the first
 # pair, stay beside it.)
-[ $rc -eq 0 ] && [ "$(ls "$hours" | grep -vx 'HOURS.LCK\|HOURS.RUN')" = hours.bak ] &&
+[ $rc -eq 0 ] && [ "$(ls "$hours" | grep -vx 'HOURS.LCK\|HOURS.RUN\|HOURS.LOG')" = hours.bak ] &&
   cmp -s "$work/installed.bak" "$hours/hours.bak" && enabled &&
   pass "an installation beside a lone hours.bak creates nothing" || fail "beside hours.bak (exit status $rc): $out $(ls "$hours")"
 in_root '2026-01-05 12:00:00' --purge hours

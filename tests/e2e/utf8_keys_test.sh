@@ -31,8 +31,8 @@ e2e_expect_exit 0
 e2e_expect_file_bytes "$E2E_WORK/HOURS.DAT" "$Fresh"
 e2e_expect_file_bytes "$E2E_WORK/HOURS.BAK" "$Fresh"
 # The pair, its lock file and its heartbeat; no HOURS.NEW left behind.
-e2e_expect_eq 'the files of the folder' 'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.RUN d' "$(cd "$E2E_WORK" && echo *)"
-rm "$E2E_WORK/HOURS.DAT" "$E2E_WORK/HOURS.BAK" "$E2E_WORK/HOURS.RUN"
+e2e_expect_eq 'the files of the folder' 'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.LOG HOURS.RUN d' "$(cd "$E2E_WORK" && echo *)"
+rm "$E2E_WORK/HOURS.DAT" "$E2E_WORK/HOURS.BAK" "$E2E_WORK/HOURS.RUN" "$E2E_WORK/HOURS.LOG"
 
 # FIX_DATA's access key: ü is one key, refused; nothing of it is left in
 # the terminal for the shell, which reads the next line typed.

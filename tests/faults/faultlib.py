@@ -327,15 +327,17 @@ def read_or_none(path):
         return None
 
 
-RUN_FILE_SIZE = 144  # HOURS.RUN, the heartbeat: two slots of 72 bytes
+RUN_FILE_SIZE = 160  # HOURS.RUN, the heartbeat: two slots of 80 bytes
+LOG_HEADER = b"utc,offset,event,seconds,total_hours\n"
 
 
 def other_files(folder):
     """The names in a pair's folder beyond the pair, its lock file HOURS.LCK,
-    which a run that locks leaves there (empty, for its owner alone), and its
-    heartbeat HOURS.RUN (a file of at most 144 bytes). A lock file or a
-    heartbeat that is not so counts as another file, and so does HOURS.NEW:
-    a run that ended leaves none unless it was cut in a save."""
+    which a run that locks leaves there (empty, for its owner alone), its
+    heartbeat HOURS.RUN (a file of at most 160 bytes) and its log HOURS.LOG
+    (a file that begins with the log's header). A lock file, a heartbeat or a
+    log that is not so counts as another file, and so does HOURS.NEW: a run
+    that ended leaves none unless it was cut in a save."""
     others = []
     for name in sorted(os.listdir(folder)):
         if name in ("HOURS.DAT", "HOURS.BAK"):
@@ -348,6 +350,12 @@ def other_files(folder):
             st = os.lstat(os.path.join(folder, name))
             if stat.S_ISREG(st.st_mode) and st.st_size <= RUN_FILE_SIZE:
                 continue
+        if name == "HOURS.LOG":
+            path = os.path.join(folder, name)
+            if stat.S_ISREG(os.lstat(path).st_mode):
+                with open(path, "rb") as f:
+                    if f.read(len(LOG_HEADER)) == LOG_HEADER:
+                        continue
         others.append(name)
     return others
 

@@ -228,9 +228,9 @@ def baseline(scenario, work):
 
 def harmless(name, what, line, context):
     """Whether a run may end with 0 after this call failed with what."""
-    # The heartbeat and the lock never stop a run: a switch stands without
-    # them (the run goes on without a lock, or with its user's own).
-    if context == {"HOURS.RUN"} or "HOURS.LCK" in context or name == "flock":
+    # The heartbeat, the log and the lock never stop a run: a switch stands
+    # without them (the run goes on without a lock, or with its user's own).
+    if context in ({"HOURS.RUN"}, {"HOURS.LOG"}) or "HOURS.LCK" in context or name == "flock":
         return True
     # A name not found as given is looked for again in the folder's list (a
     # file not found is created); a folder that cannot be rewound for its

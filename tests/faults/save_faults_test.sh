@@ -48,13 +48,14 @@ fresh_pair() {  # DAT BAK
   bytes "$1" >"$E2E_WORK/d/HOURS.DAT"
   bytes "$2" >"$E2E_WORK/d/HOURS.BAK"
 }
-# The pair beside its lock file and, where a run wrote one, its heartbeat;
-# never a HOURS.NEW.
+# The pair beside its lock file and, where a run wrote them, its heartbeat
+# and its log; never a HOURS.NEW.
 expect_files() {  # WHAT
   local files
   files=$(cd "$E2E_WORK/d" && echo *)
   case "$files" in
-    'HOURS.BAK HOURS.DAT HOURS.LCK' | 'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.RUN') ;;
+    'HOURS.BAK HOURS.DAT HOURS.LCK' | 'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.RUN' | \
+      'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.LOG' | 'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.LOG HOURS.RUN') ;;
     *) e2e_fail "$1: the files are '$files'" ;;
   esac
 }

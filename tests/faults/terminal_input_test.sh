@@ -44,7 +44,7 @@ for length in 127 256; do
   e2e_expect_file_bytes "$E2E_WORK/$(repeat a 126)HOURS.DAT" "$Fresh"
   e2e_expect_file_bytes "$E2E_WORK/$(repeat a 126)HOURS.BAK" "$Fresh"
   # Beside the pair only its lock file and its heartbeat; no HOURS.NEW.
-  [ "$(ls "$E2E_WORK" | grep '^a' | grep -vc 'HOURS.LCK$\|HOURS.RUN$')" = 2 ] || e2e_fail "other files: $(ls "$E2E_WORK")"
+  [ "$(ls "$E2E_WORK" | grep '^a' | grep -vc 'HOURS.LCK$\|HOURS.RUN$\|HOURS.LOG$')" = 2 ] || e2e_fail "other files: $(ls "$E2E_WORK")"
   [ -f "$E2E_WORK/$(repeat a 126)HOURS.RUN" ] || e2e_fail "no heartbeat beside the pair: $(ls "$E2E_WORK")"
   done_case
 done
