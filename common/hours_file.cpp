@@ -295,6 +295,10 @@ PairOutcome ApplyMend(const MendPlan& plan, bool& changed) {
       return Stopped(result, PlaceMendCreate);
     }
     changed = true;
+    if ((result = TakeOwnerAndModeOf(PairName::Bak)) != 0) {
+      DropFile();
+      return Stopped(result, PlaceMendCreate);
+    }
     if ((result = WriteRecordBytes(bytes)) != 0) {
       DropFile();
       return Stopped(result, PlaceMendWrite);
@@ -338,15 +342,19 @@ PairOutcome LookAgain(const HoursPair& pair, uint16_t lookPlace) {
 
 // The three steps that put a record into a new HOURS.NEW; an unfinished one
 // is taken away again (and would be by the next run).
-PairOutcome WriteNewFile(const HoursRecordBytes& bytes, uint16_t createPlace, uint16_t writePlace,
+// like: the file whose place it takes, whose owner and mode it gets.
+PairOutcome WriteNewFile(const HoursRecordBytes& bytes, PairName like, uint16_t createPlace, uint16_t writePlace,
                          uint16_t closePlace) {
   int result = CreateNewFile(PairName::New);
   if (result != 0) {
     DropFile();
     return Stopped(result, createPlace);
   }
-  result = WriteRecordBytes(bytes);
-  uint16_t place = writePlace;
+  uint16_t place = createPlace;
+  if ((result = TakeOwnerAndModeOf(like)) == 0) {
+    result = WriteRecordBytes(bytes);
+    place = writePlace;
+  }
   if (result == 0) {
     result = CloseFile(true);
     place = closePlace;
@@ -397,7 +405,7 @@ PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunS
   BeginSave();
   began = true;
   HoursRecordBytes bytes = EncodeHoursRecord(record);
-  outcome = WriteNewFile(bytes, places.Create, places.Write, places.Close);
+  outcome = WriteNewFile(bytes, PairName::Dat, places.Create, places.Write, places.Close);
   if (!outcome.Ok()) return outcome;
   // From here on every step leaves a state that the next run completes.
   pair.NoBackup = false;
@@ -596,8 +604,8 @@ PairOutcome CreateUnderLock(const Text& DataPath, const HoursRecord& record, con
     DropFile();
     return Told(InvalidPathShort, 2);
   }
-  result = WriteRecordBytes(bytes);
   uint16_t place = PlaceCreateDatWrite;
+  if ((result = TakeOwnerAndModeOf(PairName::Dat)) == 0) result = WriteRecordBytes(bytes);
   if (result == 0) {
     result = CloseFile(true);
     place = PlaceCreateDatClose;
@@ -613,8 +621,8 @@ PairOutcome CreateUnderLock(const Text& DataPath, const HoursRecord& record, con
   FileFacts bak;
   if ((result = LookAtFile(PairName::Bak, bak)) != 0) return Stopped(result, PlaceCreateBakCreate);
   if (!bak.Others) {
-    if (bak.Exists && (!bak.Plain || bak.ReadOnly)) return Stopped(AccessDenied, PlaceCreateBakCreate);
-    outcome = WriteNewFile(bytes, PlaceCreateBakCreate, PlaceCreateBakWrite, PlaceCreateBakClose);
+    if (bak.Exists && !bak.Link && (!bak.Plain || bak.ReadOnly)) return Stopped(AccessDenied, PlaceCreateBakCreate);
+    outcome = WriteNewFile(bytes, PairName::Bak, PlaceCreateBakCreate, PlaceCreateBakWrite, PlaceCreateBakClose);
     if (!outcome.Ok()) return outcome;
     if ((result = MoveNewTo(PairName::Bak)) != 0) return Stopped(result, PlaceCreateBakPut);
   }

@@ -75,6 +75,11 @@ bool SameFile(const FileFacts& a, const FileFacts& b);
 int OpenExistingFile(PairName name);    // for reading and writing
 int OpenFileForReading(PairName name);  // for a reader that writes nothing: a read-only file opens too
 int CreateNewFile(PairName name);       // the name as given, exclusive: anything there refuses (AccessDenied)
+// The file just created takes the owner and the mode of the file at a name
+// of the pair (where the platform has them, and as far as the run may give
+// them): a save leaves the pair as its owner had it. Nothing there, or
+// nothing of the run's own: nothing.
+int TakeOwnerAndModeOf(PairName name);
 int EraseFile(PairName name);
 int RenameDatToBak();  // never replaces: a HOURS.BAK in any case refuses
 // HOURS.BAK becomes a second name of HOURS.DAT, which stays where it is:

@@ -199,6 +199,8 @@ int CreateNewFile(PairName name) {
   return 0;
 }
 
+int TakeOwnerAndModeOf(PairName) { return 0; }
+
 int EraseFile(PairName name) {
   FAULT_POINT();
   File* f = At(name);

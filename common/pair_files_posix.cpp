@@ -610,6 +610,26 @@ int CreateNewFile(PairName name) {
   return 0;
 }
 
+int TakeOwnerAndModeOf(PairName name) {
+  if (Pair.File < 0) return 0;
+  char found[NAME_MAX + 1];
+  int result = FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);
+  if (result == FileNotFound) return 0;
+  if (result != 0) return result;
+  struct stat entry;
+  if (fstatat(Pair.Dir, found, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? 0 : StopNumberForErrno(errno);
+  // Nothing of the run's own to take after (another user's file, a link, a
+  // device): the new file keeps what it was made with.
+  if (!S_ISREG(entry.st_mode) || OthersEntry(entry)) return 0;
+  // Root writing a user's pair gives the files back to that user. A file
+  // system that lets root give nothing away (a share that maps root to
+  // nobody) keeps the file root's: the record still goes in.
+  if (geteuid() == 0 && (entry.st_uid != 0 || entry.st_gid != 0)) (void)fchown(Pair.File, entry.st_uid, entry.st_gid);
+  if (fchmod(Pair.File, entry.st_mode & 07777) != 0) return StopNumberForErrno(errno);
+  return 0;
+}
+
 int EraseFile(PairName name) {
   char found[NAME_MAX + 1];
   int result = FindEntry(Pair.Dir, Pair.DirStat, LeafName(name), found);

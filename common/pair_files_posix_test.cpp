@@ -148,8 +148,6 @@ TEST_F(HoursFileTest, AFailingStepOfThePosixCallsStopsThere) {
        [=](const TempFolder& f) { devFullAt(f, "HOURS.DAT"); }, {}, 5, 0x0033, "link", "old", "none", ""},
       {"create: the disk fills during the first write: nothing changed", Create, [](const TempFolder&) {}, {-1, 10},
        101, 0x0040, "cur", "old", "none", "cur"},
-      {"create: a device where HOURS.BAK belongs: nothing is written through it", Create,
-       [=](const TempFolder& f) { devFullAt(f, "HOURS.BAK"); }, {}, 5, 0x0042, "new", "link", "none", "new"},
   };
   // clang-format on
   for (const FailingStep& c : cases) Check(c);
@@ -698,6 +696,33 @@ TEST_F(HoursFileTest, TheRunsOwnLinkToNothingAtAFileOfThePairIsTakenAway) {
     EXPECT_EQ(Content(Dat()), "new");
     EXPECT_EQ(Content(Bak()), "cur");
   }
+}
+
+TEST_F(HoursFileTest, CreateReplacesTheRunsOwnLinkToADeviceAtHoursBakAndWritesNothingThroughIt) {
+  fs::remove(Bak());
+  fs::create_symlink("/dev/full", Bak());
+  EXPECT_EQ(Run(Create, Folder.DataPath()), 0) << PrintableTranscript();
+  EXPECT_FALSE(fs::is_symlink(Bak()));
+  EXPECT_EQ(Content(Dat()), "new");
+  EXPECT_EQ(Content(Bak()), "new");
+}
+
+TEST_F(HoursFileTest, ASaveLeavesThePairWithTheOwnerAndTheModeItHad) {
+  // A pair its user made readable to the group stays so: the new HOURS.DAT
+  // takes the mode of the one it replaces, not the run's umask.
+  NormalPair();
+  ASSERT_EQ(chmod(Dat().c_str(), 0640), 0);
+  const mode_t savedMask = umask(077);
+  EXPECT_EQ(Run(Save, Folder.DataPath()), 0) << PrintableTranscript();
+  umask(savedMask);
+  struct stat dat {
+  }, bak{};
+  ASSERT_EQ(stat(Dat().c_str(), &dat), 0);
+  ASSERT_EQ(stat(Bak().c_str(), &bak), 0);
+  EXPECT_EQ(dat.st_mode & 07777, 0640u);
+  EXPECT_EQ(dat.st_uid, getuid());
+  EXPECT_EQ(bak.st_mode & 07777, 0640u);  // the HOURS.DAT that was
+  EXPECT_EQ(Content(Dat()), "new");
 }
 
 }  // namespace

@@ -360,6 +360,10 @@ bool PairOnReadOnlyDisk() { return Pair.ReadOnlyDisk; }
 
 int CreateNewFile(PairName name) { return TakeFile(OpenName(NameOf(name), GENERIC_WRITE, CREATE_NEW), true); }
 
+// The folder's access list is what rules a file's rights here: a new file
+// inherits it, as the one it replaces did.
+int TakeOwnerAndModeOf(PairName) { return 0; }
+
 int EraseFile(PairName name) {
   DWORD attributes = 0;
   int result = LookAtEntry(NameOf(name), attributes);

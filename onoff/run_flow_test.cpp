@@ -603,6 +603,33 @@ TEST_F(OnoffRun, TheBootAfterAPowerCutCountsTheSessionUpToTheLastMomentSeen) {
   EXPECT_EQ(Dat(), RecordBytes(on));
 }
 
+TEST_F(OnoffRun, AMissedSwitchOffWithTheClockBehindTheSwitchOnAsksBeforeAnythingIsSaved) {
+  // Switched on at 8:00 on 12-25 in another boot; this boot's clock says
+  // 12-24, 17:30: neither the cut nor this boot can be placed by it.
+  const HoursRecord switchOn = Record('a', 12, 25, 1993, 8, 0, 0, 100);
+  WritePair(switchOn);
+  const RunState heartbeat = Heartbeat(switchOn, false, Utc(12, 25, 1993, 9, 0, 0));
+  WriteHeartbeat(Folder, heartbeat);
+  EXPECT_EQ(Run("ON"), 255);  // no keyboard to answer
+  EXPECT_TRUE(Script.InputEnded);
+  EXPECT_NE(Script.Transcript.find("Are you sure that the time is: 17:30:00 am 24.12.1993 ?"), std::string::npos)
+      << PrintableTranscript();
+  EXPECT_EQ(Script.Saves, 0);
+  EXPECT_EQ(Dat(), RecordBytes(switchOn));
+  EXPECT_EQ(Bak(), RecordBytes(OlderRecord));
+  EXPECT_EQ(ReadHeartbeat(Folder).UnrecordedSwitchOffs, 0u);
+
+  // A clock confirmed as right makes the switch-on one of the future: an
+  // error in the file, as at any OFF, and still nothing is saved.
+  Fresh();
+  QueueLine("y");
+  EXPECT_EQ(Run("ON"), 1);
+  EXPECT_NE(Script.Transcript.find("There must be an error in the \"HOURS.DAT\" file."), std::string::npos)
+      << PrintableTranscript();
+  EXPECT_EQ(Script.Saves, 0);
+  EXPECT_EQ(Dat(), RecordBytes(switchOn));
+}
+
 TEST_F(OnoffRun, TheLastMomentSeenIsNeverBeforeTheSwitchOnNorAfterThisBootBegan) {
   struct Case {
     const char* What;

@@ -199,6 +199,12 @@ bool ReportUnrecordedSwitchOff() {
   WriteText(".");
   WriteLineEnd();
 
+  // A clock behind the switch-on cannot tell when this boot began, nor
+  // bound the last moment seen: it is asked about before anything is saved
+  // (without a keyboard the run ends at once, and the unit tries again once
+  // the clock is set).
+  while (ClockBehindStamp()) ConfirmClock();
+
   // The session is counted up to its last sign of life, never to this boot:
   // the hours without power are not work.
   int64_t seenUtc = LastSeenUtc();

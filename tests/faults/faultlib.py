@@ -335,7 +335,7 @@ def other_files(folder):
     """The names in a pair's folder beyond the pair, its lock file HOURS.LCK,
     which a run that locks leaves there (empty, for its owner alone), its
     heartbeat HOURS.RUN (a file of at most 160 bytes) and its log HOURS.LOG
-    (a file that begins with the log's header). A lock file, a heartbeat or a
+    (a file that begins with the log's header, or a part of it). A lock file, a heartbeat or a
     log that is not so counts as another file, and so does HOURS.NEW: a run
     that ended leaves none unless it was cut in a save."""
     others = []
@@ -351,10 +351,13 @@ def other_files(folder):
             if stat.S_ISREG(st.st_mode) and st.st_size <= RUN_FILE_SIZE:
                 continue
         if name == "HOURS.LOG":
+            # A log whose first write failed or was cut holds a part of its
+            # header, or nothing: the next line to be written mends it.
             path = os.path.join(folder, name)
             if stat.S_ISREG(os.lstat(path).st_mode):
                 with open(path, "rb") as f:
-                    if f.read(len(LOG_HEADER)) == LOG_HEADER:
+                    start = f.read(len(LOG_HEADER))
+                    if LOG_HEADER.startswith(start):
                         continue
         others.append(name)
     return others

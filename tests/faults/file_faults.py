@@ -85,11 +85,13 @@ class Scenario:
 
 # The states of a save with a backup, in its order: HOURS.NEW created or
 # written, synced, HOURS.BAK erased, linked (or, without links, HOURS.DAT
-# renamed), saved.
+# renamed), saved; and those of a save that failed before HOURS.NEW was in
+# place and took it away again: HOURS.BAK erased, or made HOURS.DAT's second
+# name.
 SAVE_STATES = {
     ("old DAT", "old BAK", "missing"), ("old DAT", "old BAK", "short new"), ("old DAT", "old BAK", "new"),
     ("old DAT", "missing", "new"), ("old DAT", "old DAT", "new"), ("missing", "old DAT", "new"),
-    ("new", "old DAT", "missing"),
+    ("new", "old DAT", "missing"), ("old DAT", "missing", "missing"), ("old DAT", "old DAT", "missing"),
 }
 REWRITE_STATES = {
     ("old DAT", "old BAK", "missing"), ("old DAT", "old BAK", "short new"), ("old DAT", "old BAK", "new"),
@@ -151,7 +153,7 @@ def touches(line, root):
     return re.search(r'AT_FDCWD, "(?!/)', bare) is not None
 
 
-PAIR_NAMES = re.compile(r"HOURS\.(?:DAT|BAK|NEW|RUN|LCK)")
+PAIR_NAMES = re.compile(r"HOURS\.(?:DAT|BAK|NEW|RUN|LOG|LCK)")
 CLOSE_OF_FOLDER = re.compile(r"close\(\d+<ROOT(/d)?>\)")
 CHANGED_LINE = b"HOURS.DAT changed meanwhile: the switch is recorded on the new record.\r\n"
 MEND_LINES = {

@@ -15,10 +15,14 @@ opened at such a name, so nothing waits on it:
 - at HOURS.BAK: the save of onoff stops before it has changed anything (5
   at 0000:0020) and new_data at the create of HOURS.BAK (5 at 0000:0042,
   HOURS.DAT already written); fix_data and show_data do not touch HOURS.BAK;
+  but the run's own link there is what a save erases (never what it leads
+  to), and new_data replaces: the switch is recorded;
 - at HOURS.NEW: no save can make its record there, so it stops before it
   has changed anything: onoff with 5 at 0000:0022, fix_data with 5 at
   0000:0030, new_data with the short invalid-path message and 2; the load
   and show_data read the pair as it is (no mend takes it for a save's);
+  but the run's own link there is no save's: the mend of the load takes it
+  away (new_data too), and the run goes on as without it;
 - at HOURS.RUN: no heartbeat is read or written, and every run goes on as
   without one.
 Every run ends within 2 s (beyond the 3000 ms pause after a message), is
@@ -58,9 +62,27 @@ def loaded(program):
     return SHUT_OFF if program == "onoff ON" else RUNNING
 
 
-def expected(name, program):
+def switched(program, record):
+    """The pair after a switch that the program records on the record."""
+    if program == "onoff ON":
+        return (F.record("a", *F.CLOCK_STAMP, 10), record)
+    if program == "onoff OFF":
+        return (F.record("l", *F.CLOCK_STAMP, 11), record)
+    if program == "new_data":
+        return (FRESH, FRESH)
+    return (record, SHUT_OFF)
+
+
+def expected(name, program, kind):
     """(exit code, what ends the output, HOURS.DAT and HOURS.BAK after)."""
     record = loaded(program)
+    # The run's own link, whatever it leads to, is taken away where the pair
+    # would erase or replace a file: at HOURS.BAK by a save and new_data, at
+    # HOURS.NEW by the mend of every run that loads (and by new_data).
+    if kind.startswith("link") and name in ("HOURS.BAK", "HOURS.NEW") and program != "show_data":
+        if name == "HOURS.BAK" and program == "fix_data":
+            return 0, None, (record, THING)
+        return 0, None, switched(program, record)
     if name == "HOURS.DAT":
         if program == "show_data":
             return 2, SHOW_CANNOT_OPEN, (THING, SHUT_OFF)
@@ -198,7 +220,7 @@ def run_case(build, work, name, kind, program):
             held.close()
             if readable:
                 problems.append("something connected to the socket")
-    code, ending, pair_after = expected(name, program)
+    code, ending, pair_after = expected(name, program, kind)
     if result.code == "timeout":
         problems.append("the run did not end within 10 s")
     elif result.code != code:
@@ -213,13 +235,22 @@ def run_case(build, work, name, kind, program):
         problems.append("took %.2f s" % result.seconds)
     if written or (reader and reader.got):
         problems.append("the FIFO was opened for writing (%d bytes came)" % len(reader.got))
+    taken = kind.startswith("link") and program != "show_data" and (
+        name == "HOURS.NEW" or (name == "HOURS.BAK" and program != "fix_data"))
     for line in opens_of(result.trace, name):
+        # Once the link is gone, a save makes a HOURS.NEW of its own there.
+        if taken and "O_EXCL" in line:
+            continue
         problems.append("opened: %s" % line.strip())
     after = what_is(path)
-    if after != before:
+    if taken:
+        want = "missing" if name == "HOURS.NEW" else "file"
+        if after != want:
+            problems.append("the run's own link at %s: it is now %s, expected %s" % (name, after, want))
+    elif after != before:
         problems.append("%s was %s, is now %s" % (name, before, after))
     for pair_name, want in zip(("HOURS.DAT", "HOURS.BAK"), pair_after):
-        if pair_name == name:
+        if pair_name == name and not taken:
             continue
         now = content_of(os.path.join(folder, pair_name))
         if now != want:

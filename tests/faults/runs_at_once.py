@@ -43,8 +43,8 @@ up, and nothing is lost either way round: fix_data editing while onoff OFF
 records a switch (fix_data then ends with 6, "changed meanwhile", HOURS.DAT
 keeps the switch), fix_data saving before a later onoff (which counts on
 from the edit), onoff OFF at the clock question while another onoff records
-a switch-off (it loads again and finds that switch-off: "recorded already"
-and 0 when it was within 10 s of the time typed, else 4; nothing written),
+a switch-off (it loads again and finds that switch-off: "recorded already",
+0, nothing written),
 onoff ON at the clock question (it saves nothing in any case, so it ends as
 alone), new_data at its question; the
 runs without a keyboard (stdin /dev/null) beside the person end within a
@@ -587,8 +587,7 @@ def clock_question_loses_to_switch(build, work, word, later):
     another onoff, with the clock `later` past the stamp, records the
     switch-off at once; then the answers (N, 1-6-2026 and 10:00, past the
     stamp). OFF's save finds the record changed: it loads again and finds
-    that switch-off, recorded already when it was within 10 s of 10:00 (0),
-    else an OFF on a shut-off record (4); nothing written. ON saves nothing
+    that switch-off, recorded already (0); nothing written. ON saves nothing
     in any case and ends as alone."""
     problems = []
     root = fresh_case(work, "question-%s-%s" % (word, later), AHEAD, BEFORE)
@@ -615,16 +614,13 @@ def clock_question_loses_to_switch(build, work, word, later):
         if CHANGED_LINE not in result.stdout:
             problems.append("onoff OFF did not say that the record changed: %r" % result.stdout[-200:])
         after = last_decision(result.stdout)
-        if (at - datetime.datetime(2026, 1, 6, 10, 0, 0)).total_seconds() > -RECORDED_ALREADY:
-            expect(problems, "onoff OFF's end after its question", result.code, 0)
-            already = "The switch-off has been recorded already, at %d:%02d.%02d." % (at.hour, at.minute, at.second)
-            closing = "So far I had%s hours of work." % figure(10 + hours)
-            if already.encode() not in after or not after.endswith(closing.encode() + b"\r\n\r\n"):
-                problems.append("onoff OFF on the new record: %r" % after[-200:])
-        else:
-            expect(problems, "onoff OFF's end after its question", result.code, 4)
-            if not after.rstrip(b"\r\n").endswith(FIX_MESSAGE):
-                problems.append("onoff OFF on the new record: %r" % after[-200:])
+        # Loaded again, the switch-off found is the other run's, whenever it
+        # is stamped: recorded already.
+        expect(problems, "onoff OFF's end after its question", result.code, 0)
+        already = "The switch-off has been recorded already, at %d:%02d.%02d." % (at.hour, at.minute, at.second)
+        closing = "So far I had%s hours of work." % figure(10 + hours)
+        if already.encode() not in after or not after.endswith(closing.encode() + b"\r\n\r\n"):
+            problems.append("onoff OFF on the new record: %r" % after[-200:])
     else:
         expect(problems, "onoff ON's end after its question", result.code, 0)
         if not result.stdout.endswith(b"So far I had12.0 hours of work.\r\n\r\n"):

@@ -177,10 +177,10 @@ E2E_PRELOAD= E2E_ENV=()
 e2e_expect_eq 'the end of the output' "$(printf 'So far I had11.0 hours of work.\r\n\r\n' | od -An -c)" \
   "$(tail -c 35 "$E2E_OUT" | od -An -c)"
 
-# A file at HOURS.BAK just before the link: the save stops with HOURS.DAT
-# and its HOURS.NEW whole, the file in the way as it was. The next run
-# completes the save: the file, the run's user's own, is taken for the
-# backup it replaces.
+# A file at HOURS.BAK just before the link: the save stops, takes its
+# HOURS.NEW away again and leaves HOURS.DAT as it was, the file in the way
+# as it was. The next OFF saves: the file, the run's user's own, is taken for
+# the backup it replaces.
 fresh_pair "$Running" "$Off"
 E2E_PRELOAD=$IntruderShim
 e2e_run_plain "$Clock" onoff OFF d/ </dev/null
@@ -189,11 +189,10 @@ e2e_expect_eq 'intruder: exit code' 5 "$E2E_CODE"
 grep -qF 'Runtime error 005 at 0000:0021.' "$E2E_OUT" || e2e_fail "intruder: $(cat "$E2E_OUT")"
 e2e_expect_eq 'intruder: HOURS.BAK' 'intruder' "$(cat "$E2E_WORK/d/HOURS.BAK")"
 e2e_expect_file_bytes "$E2E_WORK/d/HOURS.DAT" "$Running"
-e2e_expect_file_bytes "$E2E_WORK/d/HOURS.NEW" "$OffAt8"
-e2e_run_plain "$Clock" onoff ON d/ </dev/null
-e2e_expect_eq 'intruder, then onoff ON: exit code' 0 "$E2E_CODE"
-e2e_expect_eq 'intruder, then onoff ON: its first line' "$Completed" "$(head -n 1 "$E2E_OUT" | tr -d '\r')"
-expect_pair 'intruder, then onoff ON' "$On11" "$OffAt8"
+[ ! -e "$E2E_WORK/d/HOURS.NEW" ] || e2e_fail "intruder: a HOURS.NEW was left"
+e2e_run_plain "$Clock" onoff OFF d/ </dev/null
+e2e_expect_eq 'intruder, then onoff OFF: exit code' 0 "$E2E_CODE"
+expect_pair 'intruder, then onoff OFF' "$OffAt8" "$Running"
 cases=$((cases + 1))
 
 # No file may grow: the write of HOURS.NEW fails, before anything of the
