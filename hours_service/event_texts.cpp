@@ -20,6 +20,7 @@ std::string_view WhenOf(ServiceEvent event) {
     case ServiceEvent::Suspend: return "Before a sleep";
     case ServiceEvent::Resume: return "At a wake-up";
     case ServiceEvent::TimeChange: return "Once the clock was set";
+    case ServiceEvent::Retry: return "Asked to try again";
     case ServiceEvent::Minute: return "Every minute";
     case ServiceEvent::None: break;
   }
@@ -177,7 +178,9 @@ std::string Advice(const RunOutcome& outcome, SwitchWord word, PairCause cause, 
         return "The clock is behind the time last recorded, and the service has no keyboard to confirm it. Set the "
                "clock right: the service runs onoff ON again once the clock is set, and at the next wake-up. If the "
                "clock is right, the record is not: answer the question by hand" +
-               std::string(AsAdministrator) + Command({Program(places, "onoff.exe"), WordOf(word), dataPath});
+               std::string(AsAdministrator) + Command({Program(places, "onoff.exe"), WordOf(word), dataPath}) +
+               std::string(LineEnd) + "and mend the record as onoff says; then the service tries again when told:" +
+               Command({"sc", "control", "hours-onoff", "128"});
       return "The clock is behind the time last recorded, and the service has no keyboard to confirm it. Set the clock "
              "right, or answer the question by hand" +
              std::string(AsAdministrator) + Command({Program(places, "onoff.exe"), WordOf(word), dataPath});

@@ -105,6 +105,8 @@ const TextCase TextCases[] = {
      "the service runs onoff ON again once the clock is set, and at the next wake-up. If the clock is right, the record "
      "is not: answer the question by hand in a Command Prompt run as administrator:\r\n"
      "  \"C:\\Program Files\\hours\\onoff.exe\" ON C:\\ProgramData\\hours\\\r\n"
+     "and mend the record as onoff says; then the service tries again when told:\r\n"
+     "  sc control hours-onoff 128\r\n"
      "The service goes on and records nothing until then; a stop meanwhile records nothing either."},
     // Refused at the start: why, and how to set it right.
     {ServiceEvent::Start, SwitchWord::On, {End::Refused, 0},
@@ -231,6 +233,7 @@ TEST(EventTexts, Ids) {
   const Case cases[] = {
       {ServiceEvent::Start, SwitchWord::On, {End::Exited, 0}, 100, EventType::Information},
       {ServiceEvent::TimeChange, SwitchWord::On, {End::Exited, 0}, 100, EventType::Information},
+      {ServiceEvent::Retry, SwitchWord::On, {End::Exited, 0}, 100, EventType::Information},
       {ServiceEvent::Stop, SwitchWord::Off, {End::Exited, 0}, 101, EventType::Information},
       {ServiceEvent::ShutDown, SwitchWord::Off, {End::Exited, 0}, 101, EventType::Information},
       {ServiceEvent::Suspend, SwitchWord::Off, {End::Exited, 0}, 102, EventType::Information},

@@ -17,7 +17,8 @@
 //
 //   state         accepted controls
 //   START_PENDING none: the check and the ON run
-//   RUNNING       STOP, PRESHUTDOWN, POWEREVENT, TIMECHANGE; while it waits
+//   RUNNING       STOP, PRESHUTDOWN, POWEREVENT, TIMECHANGE, and the
+//                 service's own 128 (switch_rules.h); while it waits
 //                 for the clock, the exit status of the ON that found the
 //                 clock behind (1066, 255)
 //   STOP_PENDING  none: the OFF runs
@@ -148,6 +149,7 @@ DWORD WINAPI OnControl(DWORD control, DWORD eventType, LPVOID, LPVOID) {
     case ServiceEvent::Suspend:
     case ServiceEvent::Resume:
     case ServiceEvent::TimeChange:
+    case ServiceEvent::Retry:
       TakeStep(event);
       if (Service.Switch == SwitchState::Stopped) AskStop(ServiceEvent::None);
       return NO_ERROR;
@@ -156,8 +158,10 @@ DWORD WINAPI OnControl(DWORD control, DWORD eventType, LPVOID, LPVOID) {
     case ServiceEvent::None:
       break;
   }
-  return control == SERVICE_CONTROL_INTERROGATE || control == SERVICE_CONTROL_POWEREVENT ? NO_ERROR
-                                                                                        : ERROR_CALL_NOT_IMPLEMENTED;
+  return control == SERVICE_CONTROL_INTERROGATE || control == SERVICE_CONTROL_POWEREVENT ||
+                 control == SERVICE_CONTROL_TIMECHANGE || control == ControlRetry
+             ? NO_ERROR
+             : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
 void WINAPI ServiceMain(DWORD, LPWSTR*) {

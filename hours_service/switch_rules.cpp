@@ -6,6 +6,7 @@ ServiceEvent EventOfControl(uint32_t control, uint32_t eventType) {
     case ControlPreshutdown:
     case ControlShutdown: return ServiceEvent::ShutDown;
     case ControlTimeChange: return ServiceEvent::TimeChange;
+    case ControlRetry: return ServiceEvent::Retry;
     case ControlPowerEvent: break;
     default: return ServiceEvent::None;
   }
@@ -36,7 +37,8 @@ SwitchStep NextSwitch(SwitchState state, ServiceEvent event) {
       if (stopping) return {SwitchWord::None, S::Stopped, S::Stopped, S::Stopped};
       break;
     case S::ClockWait:
-      if (event == ServiceEvent::TimeChange || event == ServiceEvent::Resume) return SwitchOn;
+      if (event == ServiceEvent::TimeChange || event == ServiceEvent::Retry || event == ServiceEvent::Resume)
+        return SwitchOn;
       if (stopping) return {SwitchWord::None, S::Stopped, S::Stopped, S::Stopped};
       break;
     case S::Stopped:

@@ -16,6 +16,8 @@
 //     (7), PBT_APMRESUMECRITICAL (6)
 //   SERVICE_CONTROL_TIMECHANGE (16): the clock was set    TimeChange
 //     (by hand, by W32Time)
+//   the service's own control 128 (sc control             Retry
+//     hours-onoff 128): try the ON again
 //   a minute has passed since the last (ServiceMain)      Minute
 //   anything else                                         None
 //
@@ -30,7 +32,8 @@
 //   On          Minute              --seen  On       On       On
 //   Asleep      Resume              ON      On       Stopped  ClockWait
 //   Asleep      Stop, ShutDown      -       Stopped
-//   ClockWait   TimeChange, Resume  ON      On       Stopped  ClockWait
+//   ClockWait   TimeChange, Retry,  ON      On       Stopped  ClockWait
+//               Resume
 //   ClockWait   Stop, ShutDown      -       Stopped
 //   anything else                   -       (unchanged)
 //
@@ -57,12 +60,13 @@ constexpr uint32_t ControlShutdown = 5;
 constexpr uint32_t ControlPowerEvent = 13;
 constexpr uint32_t ControlPreshutdown = 15;
 constexpr uint32_t ControlTimeChange = 16;
+constexpr uint32_t ControlRetry = 128;  // a control of the service's own (128 to 255)
 constexpr uint32_t PowerSuspend = 4;            // PBT_APMSUSPEND
 constexpr uint32_t PowerResumeCritical = 6;     // PBT_APMRESUMECRITICAL
 constexpr uint32_t PowerResumeSuspend = 7;      // PBT_APMRESUMESUSPEND
 constexpr uint32_t PowerResumeAutomatic = 18;   // PBT_APMRESUMEAUTOMATIC
 
-enum class ServiceEvent : uint8_t { None, Start, Stop, ShutDown, Suspend, Resume, TimeChange, Minute };
+enum class ServiceEvent : uint8_t { None, Start, Stop, ShutDown, Suspend, Resume, TimeChange, Retry, Minute };
 enum class SwitchState : uint8_t { NotStarted, On, Asleep, ClockWait, Stopped };
 enum class SwitchWord : uint8_t { None, On, Off, Seen };
 

@@ -54,6 +54,7 @@ const Case Cases[] = {
     {S::On, ControlPowerEvent, PowerResumeCritical, W::None, S::On, S::On, S::On},
     // The clock set while the switch-on stands: the next OFF tells.
     {S::On, ControlTimeChange, 0, W::None, S::On, S::On, S::On},
+    {S::On, ControlRetry, 0, W::None, S::On, S::On, S::On},
     // Neither power nor a stop.
     {S::On, Interrogate, 0, W::None, S::On, S::On, S::On},
     {S::On, ControlPowerEvent, PowerStatusChange, W::None, S::On, S::On, S::On},
@@ -74,6 +75,7 @@ const Case Cases[] = {
     // Waiting for the clock: the clock set and a wake-up try the ON again;
     // a stop records nothing, no switch-on stands; no heartbeat.
     {S::ClockWait, ControlTimeChange, 0, W::On, S::On, S::Stopped, S::ClockWait},
+    {S::ClockWait, ControlRetry, 0, W::On, S::On, S::Stopped, S::ClockWait},
     {S::ClockWait, ControlPowerEvent, PowerResumeAutomatic, W::On, S::On, S::Stopped, S::ClockWait},
     {S::ClockWait, ControlPowerEvent, PowerResumeSuspend, W::On, S::On, S::Stopped, S::ClockWait},
     {S::ClockWait, ControlStop, 0, W::None, S::Stopped, S::Stopped, S::Stopped},
@@ -86,6 +88,7 @@ const Case Cases[] = {
     {S::Stopped, ControlPowerEvent, PowerResumeAutomatic, W::None, S::Stopped, S::Stopped, S::Stopped},
     {S::Stopped, ControlPowerEvent, PowerSuspend, W::None, S::Stopped, S::Stopped, S::Stopped},
     {S::Stopped, ControlTimeChange, 0, W::None, S::Stopped, S::Stopped, S::Stopped},
+    {S::Stopped, ControlRetry, 0, W::None, S::Stopped, S::Stopped, S::Stopped},
     {S::Stopped, Start, 0, W::None, S::Stopped, S::Stopped, S::Stopped},
 };
 
@@ -194,6 +197,8 @@ const Day Days[] = {
      {{Start, 0, 255}, {ControlStop, 0, 0}}, "N", S::Stopped},
     {"the clock set, but the ON fails otherwise: stopped",
      {{Start, 0, 255}, {ControlTimeChange, 0, 3}, {ControlTimeChange, 0, 0}}, "NN", S::Stopped},
+    {"the record mended by hand, the service asked to try again",
+     {{Start, 0, 255}, {ControlRetry, 0, 0}, {ControlRetry, 0, 0}, {ControlStop, 0, 0}}, "NNF", S::Stopped},
 };
 
 TEST(SwitchRules, Days) {

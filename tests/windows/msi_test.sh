@@ -83,7 +83,7 @@ by_hand new_data
 by_hand ON
 expect_as_by_hand "$Dir"
 e2e_expect_file_bytes "$Dir/HOURS.DAT" '01 61 08 00 00 00 00 00 05 00 01 00 ea 07 00 00 00 00 00 00'
-expect_events Information "$(started_on 'C:\ProgramData\hours\' 8:00.00 0.0)"
+expect_events Information 100 "$(started_on 'C:\ProgramData\hours\' 8:00.00 0.0)"
 # As "hours_service install" sets it up (service_test.sh), but for the
 # program's path, which wine's Windows Installer writes without quotes.
 e2e_expect_eq 'the command line' 'C:\Program Files\hours\hours_service.exe run "C:\ProgramData\hours\\"' \
@@ -102,7 +102,7 @@ at '2026-01-05 17:00:00'
 msiexec /x /x 'C:\hours.msi'
 by_hand OFF
 expect_as_by_hand "$Dir"
-expect_events Information 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0.
+expect_events Information 101 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0.
 The computer has been working since 8:00.00.
 That'"'"'s actually 9 hours !
 So far I had9.0 hours of work.'
@@ -120,7 +120,7 @@ e2e_expect_eq 'the command line' 'C:\Program Files\hours\hours_service.exe run "
   "$(registry_value "$Key" ImagePath)"
 by_hand ON
 expect_as_by_hand "$E2E_C/Hours data"
-expect_events Information 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 0.
+expect_events Information 100 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 0.
 The computer has been turned off at 17:00.00 on 1-5-2026.
 So far I had9.0 hours of work.'
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Evening"  # the default folder untouched
@@ -133,11 +133,11 @@ e2e_expect_eq 'the command line after the upgrade' 'C:\Program Files\hours\hours
 by_hand OFF
 by_hand ON
 expect_as_by_hand "$E2E_C/Hours data"
-expect_events Information 'At the stop of the service, onoff OFF "C:\Hours data\\" ended with exit code 0.
+expect_events Information 101 'At the stop of the service, onoff OFF "C:\Hours data\\" ended with exit code 0.
 The computer has been working since 8:00.00.
 That'"'"'s actually 4 hours and 30 minutes !
 So far I had13.5 hours of work.' \
-  Information 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 0.
+  Information 100 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 0.
 The computer has been turned off at 12:30.00.
 So far I had13.5 hours of work.'
 # One product, of this version: the older one is gone.
@@ -149,7 +149,7 @@ at '2026-01-06 18:00:00'
 msiexec '/x after the upgrade' /x 'C:\hours.msi'
 by_hand OFF
 expect_as_by_hand "$E2E_C/Hours data"
-expect_events Information 'At the stop of the service, onoff OFF "C:\Hours data\\" ended with exit code 0...'
+expect_events Information 101 'At the stop of the service, onoff OFF "C:\Hours data\\" ended with exit code 0...'
 expect_removed
 
 # --- A first ON that fails: the install completes, the service stops, and
@@ -160,7 +160,7 @@ msiexec '/i over a damaged pair' /i 'C:\hours.msi'
 await_stopped_with 1066 3
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Damaged"
 e2e_expect_file_bytes "$Dir/HOURS.BAK" "$Damaged"
-expect_events Error "$FailedStart"
+expect_events Error 203 "$FailedStart"
 
 # A start held in onoff's error pause (3 s), and /x at once: it waits for
 # the start to end, and completes.
@@ -171,4 +171,4 @@ expect_output 'The service hours-onoff was starting, and has stopped by itself: 
   'C:\ProgramData\hours\ ended with exit code 3 (the event log has its report).'
 expect_removed
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Damaged"
-expect_events Error "$FailedStart"
+expect_events Error 203 "$FailedStart"
