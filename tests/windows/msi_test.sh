@@ -31,9 +31,13 @@ Msi="$E2E_TMP/pkg/hours-$Version-x64.msi"
 [ -f "$Msi" ] || e2e_fail "no hours-$Version-x64.msi beside the zip: $(ls "$E2E_TMP/pkg")"
 cp "$Msi" "$E2E_C/hours.msi"
 # The same programs as a lower version, for the upgrade.
-cmake -DHOURS_ZIP="$E2E_TMP/pkg/hours-$Version-win64.zip" -DHOURS_VERSION=0.9.0 -DHOURS_MSI="$E2E_C/hours-old.msi" \
-  -P "$(dirname "$0")/../../packaging/windows/msi.cmake" >"$E2E_TMP/old.log" 2>&1 ||
-  { cat "$E2E_TMP/old.log" >&2; e2e_fail "the MSI of 0.9.0"; }
+make_msi() {  # VERSION MSI
+  cmake -DHOURS_ZIP="$E2E_TMP/pkg/hours-$Version-win64.zip" -DHOURS_VERSION="$1" -DHOURS_MSI="$2" \
+    -DHOURS_CUSTOM_ACTIONS="$E2E_BUILD/hours_service/hours_msi.dll" \
+    -P "$(dirname "$0")/../../packaging/windows/msi.cmake" >"$E2E_TMP/msi.log" 2>&1 ||
+    { cat "$E2E_TMP/msi.log" >&2; e2e_fail "the MSI of $1"; }
+}
+make_msi 0.9.0 "$E2E_C/hours-old.msi"
 
 Programs="$E2E_C/Program Files/hours"
 Dir="$E2E_C/ProgramData/hours"
@@ -59,11 +63,28 @@ expect_as_by_hand() {  # FOLDER
   e2e_expect_file_bytes "$1/HOURS.DAT" "$(e2e_hex "$E2E_C/mirror/HOURS.DAT")"
   e2e_expect_file_bytes "$1/HOURS.BAK" "$(e2e_hex "$E2E_C/mirror/HOURS.BAK")"
 }
-msiexec() {  # WHAT ARGS...: 0 expected
+msiexec() {  # WHAT ARGS...: 0 expected; the installation's log in $MsiLog
   local what=$1
   shift
-  win msiexec "$@" /qn
+  rm -f "$E2E_C/msi.log"
+  win msiexec "$@" /qn /l*v 'C:\msi.log'
+  MsiLog="$E2E_TMP/msi.log"
+  # Windows writes the log in UTF-16 where the command line asks for it,
+  # wine in the code page.
+  if tr -d '\000' <"$E2E_C/msi.log" | cmp -s - "$E2E_C/msi.log"; then
+    tr -d '\r' <"$E2E_C/msi.log" >"$MsiLog"
+  else
+    iconv -f UTF-16LE -t UTF-8 "$E2E_C/msi.log" | tr -d '\r' >"$MsiLog"
+  fi
   e2e_expect_eq "exit code of msiexec $what" 0 "$E2E_CODE"
+}
+# Each text is in the installation's log, in a line of hours_service's.
+expect_logged() {
+  local text
+  for text in "$@"; do
+    grep -qF "hours_service: $text" "$MsiLog" || e2e_fail "the installation's log lacks: $text
+$(grep -iE 'hours_service|StopHoursService|RunLogged|custom' "$MsiLog" | head -40)"
+  done
 }
 expect_removed() {
   e2e_expect_eq 'the service after /x' '' "$(service_field STATE)"
@@ -167,7 +188,7 @@ expect_events Error 203 "$FailedStart"
 win sc start hours-onoff
 e2e_expect_eq 'the state after sc start' '2 START_PENDING' "$(service_field STATE)"
 msiexec '/x during a start' /x 'C:\hours.msi'
-expect_output 'The service hours-onoff was starting, and has stopped by itself: onoff ON' \
+expect_logged 'The service hours-onoff was starting, and has stopped by itself: onoff ON' \
   'C:\ProgramData\hours\ ended with exit code 3 (the event log has its report).'
 expect_removed
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Damaged"
