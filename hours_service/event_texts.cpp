@@ -297,6 +297,13 @@ std::string MetricsProblem(const RunOutcome& outcome, std::string_view output) {
   return {};
 }
 
+std::string WithLineFeeds(std::string_view output) {
+  std::string text;
+  for (size_t i = 0; i < output.size(); ++i)
+    if (!(output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n')) text += output[i];
+  return text;
+}
+
 LogEvent MetricsEvent(bool wasFailing, std::string_view problem, std::string_view file) {
   if (!problem.empty() && !wasFailing)
     return {EventMetricsFailed, EventType::Error,

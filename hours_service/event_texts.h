@@ -169,6 +169,11 @@ LogEvent HeartbeatEvent(bool wasFailing, Heartbeat now, const RunOutcome& outcom
 // damaged is told in the text, with exit code 2 or 3). Why not, or empty.
 std::string MetricsProblem(const RunOutcome& outcome, std::string_view output);
 
+// The text for the file with line feeds alone, as OpenMetrics has them:
+// show_data.exe ends its lines with CR LF, as every console program of the
+// set does on Windows.
+std::string WithLineFeeds(std::string_view output);
+
 // The event of a metrics file that could not be written (211), once, when
 // the failure begins, and of the first write after one (105); Id 0: none.
 LogEvent MetricsEvent(bool wasFailing, std::string_view problem, std::string_view file);

@@ -335,6 +335,35 @@ TEST(EventTexts, Heartbeat) {
   EXPECT_EQ(HeartbeatEvent(false, Heartbeat::NotKnown, {End::Exited, 2}, unknownWord, places).Id, 0);
 }
 
+// The metrics file is replaced only by a whole text, with line feeds alone.
+TEST(EventTexts, Metrics) {
+  const char* whole = "# TYPE onoff_running gauge\r\nonoff_running{path=\"C:\\\\hours\\\\\"} 1\r\n# EOF\r\n";
+  EXPECT_EQ(WithLineFeeds(whole), "# TYPE onoff_running gauge\nonoff_running{path=\"C:\\\\hours\\\\\"} 1\n# EOF\n");
+  EXPECT_EQ(WithLineFeeds("a\rb\r\n\r"), "a\rb\n\r");
+  struct Case {
+    RunOutcome Outcome;
+    const char* Text;
+    const char* Problem;
+  };
+  const Case cases[] = {
+      {{End::Exited, 0}, "onoff_running 1\n# EOF\n", ""},
+      // A missing or damaged record is told in the text itself.
+      {{End::Exited, 2}, "onoff_record_valid{path=\"\",reason=\"missing\"} 0\n# EOF\n", ""},
+      {{End::Exited, 3}, "onoff_record_valid 0\n# EOF\n", ""},
+      {{End::Exited, 1}, "onoff_running 1\n# EOF\n", "show_data --openmetrics could not write its text whole (exit code 1)."},
+      {{End::Exited, 0}, "onoff_running 1\n",
+       "show_data --openmetrics ended with exit code 0, its text without its last line \"# EOF\"."},
+      {{End::Exited, 0}, "", "show_data --openmetrics ended with exit code 0, its text without its last line \"# EOF\"."},
+      {{End::PassedLimit, 0}, "", "show_data --openmetrics did not end within 30 s and was ended."},
+      {{End::NotStarted, 2}, "", "show_data.exe could not be started (Windows error 2)."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MetricsProblem(c.Outcome, c.Text), c.Problem) << c.Text;
+  EXPECT_EQ(MetricsEvent(false, "x", "C:\\m\\hours.prom").Id, 211);
+  EXPECT_EQ(MetricsEvent(true, "x", "C:\\m\\hours.prom").Id, 0);
+  EXPECT_EQ(MetricsEvent(true, "", "C:\\m\\hours.prom").Text, "The metrics file C:\\m\\hours.prom is written again.");
+  EXPECT_EQ(MetricsEvent(false, "", "C:\\m\\hours.prom").Id, 0);
+}
+
 // The message table holds a message for every ID, and no other but the one
 // of the versions before the IDs.
 TEST(EventTexts, MessageTable) {

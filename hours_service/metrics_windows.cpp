@@ -55,8 +55,9 @@ void WriteMetrics() {
   if (Service.MetricsFolder.empty()) return;
   std::string output;
   RunOutcome outcome = RunProgramChild("show_data.exe", "--openmetrics", output);
-  std::string problem = MetricsProblem(outcome, output);
-  if (problem.empty()) problem = WriteWhole(Service.MetricsFolder, output);
+  std::string text = WithLineFeeds(output);
+  std::string problem = MetricsProblem(outcome, text);
+  if (problem.empty()) problem = WriteWhole(Service.MetricsFolder, text);
   if (!problem.empty())
     problem += "\r\nThe last whole file stays. The service tries again at every switch and every minute, and tells "
                "this once.";
