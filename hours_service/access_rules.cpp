@@ -9,10 +9,14 @@ constexpr uint32_t ChangesContents =
 // What counts as a change in each place.
 uint32_t ChangeMask(AccessPlace place) {
   switch (place) {
-    case AccessPlace::OnTheWay: return ChangesItself | AccessDeleteChild;
-    case AccessPlace::Root: return (ChangesItself & ~AccessDelete) | AccessDeleteChild;
-    case AccessPlace::File: return ChangesItself | (ChangesContents & ~AccessDeleteChild);
-    case AccessPlace::Folder: break;
+    case AccessPlace::OnTheWay:
+      return ChangesItself | AccessDeleteChild;
+    case AccessPlace::Root:
+      return (ChangesItself & ~AccessDelete) | AccessDeleteChild;
+    case AccessPlace::File:
+      return ChangesItself | (ChangesContents & ~AccessDeleteChild);
+    case AccessPlace::Folder:
+      break;
   }
   return ChangesItself | ChangesContents;
 }

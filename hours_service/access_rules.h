@@ -43,14 +43,14 @@
 #include <vector>
 
 // winnt.h's access rights.
-constexpr uint32_t AccessWriteData = 0x2;        // FILE_WRITE_DATA, FILE_ADD_FILE
-constexpr uint32_t AccessAppendData = 0x4;       // FILE_APPEND_DATA, FILE_ADD_SUBDIRECTORY
-constexpr uint32_t AccessWriteEa = 0x10;         // FILE_WRITE_EA
-constexpr uint32_t AccessDeleteChild = 0x40;     // FILE_DELETE_CHILD
+constexpr uint32_t AccessWriteData = 0x2;          // FILE_WRITE_DATA, FILE_ADD_FILE
+constexpr uint32_t AccessAppendData = 0x4;         // FILE_APPEND_DATA, FILE_ADD_SUBDIRECTORY
+constexpr uint32_t AccessWriteEa = 0x10;           // FILE_WRITE_EA
+constexpr uint32_t AccessDeleteChild = 0x40;       // FILE_DELETE_CHILD
 constexpr uint32_t AccessWriteAttributes = 0x100;  // FILE_WRITE_ATTRIBUTES
-constexpr uint32_t AccessDelete = 0x10000;       // DELETE
-constexpr uint32_t AccessWriteDac = 0x40000;     // WRITE_DAC
-constexpr uint32_t AccessWriteOwner = 0x80000;   // WRITE_OWNER
+constexpr uint32_t AccessDelete = 0x10000;         // DELETE
+constexpr uint32_t AccessWriteDac = 0x40000;       // WRITE_DAC
+constexpr uint32_t AccessWriteOwner = 0x80000;     // WRITE_OWNER
 constexpr uint32_t AccessGenericAll = 0x10000000;
 constexpr uint32_t AccessGenericWrite = 0x40000000;
 
@@ -61,8 +61,8 @@ struct AccessEntry {
   std::string Name;  // as the system names the account: BUILTIN\Users, Everyone
   bool Allows = true;
   uint32_t Mask = 0;
-  bool InheritOnly = false;     // INHERIT_ONLY_ACE: not for the object itself
-  bool ReachesFiles = false;    // OBJECT_INHERIT_ACE: files made in the folder inherit it
+  bool InheritOnly = false;   // INHERIT_ONLY_ACE: not for the object itself
+  bool ReachesFiles = false;  // OBJECT_INHERIT_ACE: files made in the folder inherit it
 };
 
 struct ObjectAccess {

@@ -6,11 +6,11 @@ namespace {
 
 // Access lists as Windows sets them, in the SDDL of `icacls /save` and
 // Get-Acl: what the service meets on a machine.
-constexpr uint32_t FullControl = 0x1f01ff;   // FA
-constexpr uint32_t Modify = 0x1301bf;        // M
-constexpr uint32_t ReadExecute = 0x1200a9;   // RX
-constexpr uint32_t UsersWrite = 0x116;       // C:\ProgramData's Users, this folder and subfolders
-constexpr uint32_t AddFolders = 0x4;         // C:\'s Authenticated Users: create folders
+constexpr uint32_t FullControl = 0x1f01ff;  // FA
+constexpr uint32_t Modify = 0x1301bf;       // M
+constexpr uint32_t ReadExecute = 0x1200a9;  // RX
+constexpr uint32_t UsersWrite = 0x116;      // C:\ProgramData's Users, this folder and subfolders
+constexpr uint32_t AddFolders = 0x4;        // C:\'s Authenticated Users: create folders
 
 AccessEntry Allow(Trustee who, const char* name, uint32_t mask, bool inheritOnly = false, bool reachesFiles = true) {
   return {who, name, true, mask, inheritOnly, reachesFiles};

@@ -97,8 +97,9 @@ std::string NameOf(PSID sid) {
 
 // The owner and the list of what is at path, or false when nothing is.
 bool ReadAccess(const std::string& path, ObjectAccess& access, DWORD& error) {
-  HANDLE handle = CreateFileW(Wide(path).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle =
+      CreateFileW(Wide(path).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     return false;
@@ -191,10 +192,10 @@ DWORD SetList(const std::string& path, const wchar_t* sddl) {
   GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted);
   GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
   std::wstring wide = Wide(path);
-  DWORD error = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                          PROTECTED_DACL_SECURITY_INFORMATION,
-                                      owner, nullptr, list, nullptr);
+  DWORD error = SetNamedSecurityInfoW(
+      wide.data(), SE_FILE_OBJECT,
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, owner, nullptr,
+      list, nullptr);
   LocalFree(descriptor);
   return error;
 }
@@ -217,8 +218,7 @@ std::string FolderProblems(const std::string& folder, std::initializer_list<std:
 }
 
 std::string ProgramProblems() {
-  if (MetricsFolderSetting().empty())
-    return FolderProblems(Service.ProgramFolder, {"hours_service.exe", "onoff.exe"});
+  if (MetricsFolderSetting().empty()) return FolderProblems(Service.ProgramFolder, {"hours_service.exe", "onoff.exe"});
   return FolderProblems(Service.ProgramFolder, {"hours_service.exe", "onoff.exe", "show_data.exe"});
 }
 

@@ -19,9 +19,12 @@ std::string_view WhenOf(ServiceEvent event) {
     case ServiceEvent::ShutDown: return "At the shut-down";
     case ServiceEvent::Suspend: return "Before a sleep";
     case ServiceEvent::Resume: return "At a wake-up";
-    case ServiceEvent::TimeChange: return "Once the clock was set";
-    case ServiceEvent::Retry: return "Asked to try again";
-    case ServiceEvent::Minute: return "Every minute";
+    case ServiceEvent::TimeChange:
+      return "Once the clock was set";
+    case ServiceEvent::Retry:
+      return "Asked to try again";
+    case ServiceEvent::Minute:
+      return "Every minute";
     case ServiceEvent::None: break;
   }
   return "At an event";
@@ -84,8 +87,9 @@ std::string PairAdvice(PairCause cause, const ServicePlaces& places) {
              asAdministrator + Command({"copy", "/b", bak, dat});
     case PairCause::OnlyNew:
       return "Only HOURS.NEW, the record of a save that was cut short, is in " + dataPath +
-             ". To take it as the pair, and then to look at it" + asAdministrator + Command({"copy", "/b", fresh, dat}) +
-             Command({"copy", "/b", fresh, bak}) + Command({Program(places, "show_data.exe"), dataPath});
+             ". To take it as the pair, and then to look at it" + asAdministrator +
+             Command({"copy", "/b", fresh, dat}) + Command({"copy", "/b", fresh, bak}) +
+             Command({Program(places, "show_data.exe"), dataPath});
     case PairCause::DatNotAFile:
       return "What is at " + dat +
              " is no file (a folder, or a device). Move it away, then put the record back from HOURS.BAK" +
@@ -100,7 +104,8 @@ std::string PairAdvice(PairCause cause, const ServicePlaces& places) {
              asAdministrator + Command({"icacls", dat, "/reset"});
     case PairCause::OnlyDat:
       return "HOURS.BAK is missing in " + dataPath +
-             " (a save was cut short, or it was removed), and onoff saves nothing without it. To make it from HOURS.DAT" +
+             " (a save was cut short, or it was removed), and onoff saves nothing without it. To make it from "
+             "HOURS.DAT" +
              asAdministrator + Command({"copy", "/b", dat, bak});
     case PairCause::OpensNow:
       return "HOURS.DAT and HOURS.BAK in " + dataPath +
@@ -196,7 +201,8 @@ std::string RunSummary(SwitchWord word, const RunOutcome& outcome, const Service
     case RunOutcome::End::Exited: return run + " ended with exit code " + std::to_string(outcome.Code);
     case RunOutcome::End::PassedLimit:
       return run + " did not end within " + std::to_string(RunLimitSeconds) + " s and was ended";
-    case RunOutcome::End::Refused: return "the service refused to run " + run;
+    case RunOutcome::End::Refused:
+      return "the service refused to run " + run;
     case RunOutcome::End::NotStarted: break;
   }
   return Program(places, "onoff.exe") + " could not be started (Windows error " + std::to_string(outcome.Code) + ")";
@@ -205,26 +211,36 @@ std::string RunSummary(SwitchWord word, const RunOutcome& outcome, const Service
 uint16_t EventIdOf(const RunReport& report) {
   const RunOutcome& outcome = report.Outcome;
   switch (outcome.How) {
-    case RunOutcome::End::PassedLimit: return EventPassedLimit;
-    case RunOutcome::End::NotStarted: return EventNotStarted;
-    case RunOutcome::End::Refused: return EventRefused;
-    case RunOutcome::End::Exited: break;
+    case RunOutcome::End::PassedLimit:
+      return EventPassedLimit;
+    case RunOutcome::End::NotStarted:
+      return EventNotStarted;
+    case RunOutcome::End::Refused:
+      return EventRefused;
+    case RunOutcome::End::Exited:
+      break;
   }
   switch (outcome.Code) {
     case 0:
       if (report.Word == SwitchWord::Off) return report.Event == ServiceEvent::Suspend ? EventSleep : EventSwitchOff;
       return report.Event == ServiceEvent::Resume ? EventWake : EventSwitchOn;
     case 1:
-    case 3: return EventRecordDamaged;
+    case 3:
+      return EventRecordDamaged;
     case 2:
       if (NothingOfThePair(report.Cause) || report.Cause == PairCause::NotAFolder) return EventPairMissing;
-      if (report.Cause == PairCause::OnlyBak || report.Cause == PairCause::OnlyDat || report.Cause == PairCause::OnlyNew)
+      if (report.Cause == PairCause::OnlyBak || report.Cause == PairCause::OnlyDat ||
+          report.Cause == PairCause::OnlyNew)
         return EventSaveCut;
       return EventPairUnopened;
-    case 4: return EventNotRunning;
-    case PairBusyCode: return EventPairBusy;
-    case ClockQuestionCode: return EventClockBehind;
-    default: return EventRuntimeStop;
+    case 4:
+      return EventNotRunning;
+    case PairBusyCode:
+      return EventPairBusy;
+    case ClockQuestionCode:
+      return EventClockBehind;
+    default:
+      return EventRuntimeStop;
   }
 }
 
@@ -289,11 +305,13 @@ std::string MetricsProblem(const RunOutcome& outcome, std::string_view output) {
   std::string run = "show_data --openmetrics";
   if (outcome.How == RunOutcome::End::PassedLimit)
     return run + " did not end within " + std::to_string(RunLimitSeconds) + " s and was ended.";
-  if (outcome.How != RunOutcome::End::Exited) return "show_data.exe could not be started (Windows error " + std::to_string(outcome.Code) + ").";
+  if (outcome.How != RunOutcome::End::Exited)
+    return "show_data.exe could not be started (Windows error " + std::to_string(outcome.Code) + ").";
   if (outcome.Code == 1) return run + " could not write its text whole (exit code 1).";
   constexpr std::string_view End = "# EOF\n";
   if (output.size() < End.size() || output.substr(output.size() - End.size()) != End)
-    return run + " ended with exit code " + std::to_string(outcome.Code) + ", its text without its last line \"# EOF\".";
+    return run + " ended with exit code " + std::to_string(outcome.Code) +
+           ", its text without its last line \"# EOF\".";
   return {};
 }
 
@@ -317,7 +335,8 @@ ServiceExit ServiceExitOf(const RunOutcome& outcome) {
   switch (outcome.How) {
     case RunOutcome::End::Exited: return outcome.Code == 0 ? ServiceExit{} : ServiceExit{ErrorServiceSpecific, outcome.Code};
     case RunOutcome::End::PassedLimit: return {ErrorTimeout, 0};
-    case RunOutcome::End::Refused: return {ErrorAccessDenied, 0};
+    case RunOutcome::End::Refused:
+      return {ErrorAccessDenied, 0};
     case RunOutcome::End::NotStarted: break;
   }
   return {outcome.Code, 0};

@@ -84,8 +84,8 @@ constexpr uint16_t EventHeartbeatFailed = 210;
 constexpr uint16_t EventMetricsFailed = 211;
 
 // Every ID, for the message table's test.
-constexpr uint16_t EventIds[] = {100, 101, 102, 103, 104, 105, 110, 111, 120, 200,
-                                 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211};
+constexpr uint16_t EventIds[] = {100, 101, 102, 103, 104, 105, 110, 111, 120, 200, 201,
+                                 202, 203, 204, 205, 206, 207, 208, 209, 210, 211};
 
 EventType EventTypeOfId(uint16_t id);
 

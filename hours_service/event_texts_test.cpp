@@ -69,17 +69,32 @@ struct TextCase {
 };
 
 const TextCase TextCases[] = {
-    {ServiceEvent::Start, SwitchWord::On, {End::Exited, 0}, TurnedOff, GoesOn, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Start,
+     SwitchWord::On,
+     {End::Exited, 0},
+     TurnedOff,
+     GoesOn,
+     "C:\\ProgramData\\hours\\",
      "At the start of the service, onoff ON C:\\ProgramData\\hours\\ ended with exit code 0.\r\n"
      "The computer has been turned off at 18:15.30 on 1-4-2026.\r\n"
      "So far I had41.3 hours of work."},
-    {ServiceEvent::ShutDown, SwitchWord::Off, {End::Exited, 0}, WorkedNine, GoesOn, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::ShutDown,
+     SwitchWord::Off,
+     {End::Exited, 0},
+     WorkedNine,
+     GoesOn,
+     "C:\\ProgramData\\hours\\",
      "At the shut-down, onoff OFF C:\\ProgramData\\hours\\ ended with exit code 0.\r\n"
      "The computer has been working since 8:15.00.\r\n"
      "That's actually 9 hours !\r\n"
      "So far I had50.3 hours of work."},
     // The missing pair: the command that creates it, for the folder as it is.
-    {ServiceEvent::Start, SwitchWord::On, {End::Exited, 2}, NoPair, Stops, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Start,
+     SwitchWord::On,
+     {End::Exited, 2},
+     NoPair,
+     Stops,
+     "C:\\ProgramData\\hours\\",
      "At the start of the service, onoff ON C:\\ProgramData\\hours\\ ended with exit code 2.\r\n"
      " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\r\n"
      "Neither HOURS.DAT nor HOURS.BAK is in C:\\ProgramData\\hours\\. To create the pair (the count starting from "
@@ -87,7 +102,12 @@ const TextCase TextCases[] = {
      "  \"C:\\Program Files\\hours\\new_data.exe\" C:\\ProgramData\\hours\\\r\n"
      "The service has stopped. Once this is set right, start it again: net start hours-onoff",
      PairCause::PairMissing},
-    {ServiceEvent::Resume, SwitchWord::On, {End::Exited, 2}, NoPair, Stops, "D:\\my hours\\",
+    {ServiceEvent::Resume,
+     SwitchWord::On,
+     {End::Exited, 2},
+     NoPair,
+     Stops,
+     "D:\\my hours\\",
      "At a wake-up, onoff ON \"D:\\my hours\\\\\" ended with exit code 2.\r\n"
      " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\r\n"
      "HOURS.DAT is missing in D:\\my hours\\, but HOURS.BAK, the record before the last save, is there (a save was "
@@ -96,21 +116,31 @@ const TextCase TextCases[] = {
      "The service has stopped. Once this is set right, start it again: net start hours-onoff",
      PairCause::OnlyBak},
     // The clock behind at a start: the service waits for the clock.
-    {ServiceEvent::Start, SwitchWord::On, {End::Exited, 255}, ClockBehind, Waits, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Start,
+     SwitchWord::On,
+     {End::Exited, 255},
+     ClockBehind,
+     Waits,
+     "C:\\ProgramData\\hours\\",
      "At the start of the service, onoff ON C:\\ProgramData\\hours\\ ended with exit code 255.\r\n"
      "The computer has been working since 8:15.00.\r\n"
      "Are you sure that the time is: 7:15:00 am 5.1.2026 ?\r\n"
      "Please enter \"Y\" or \"N\" : ^C\r\n"
      "The clock is behind the time last recorded, and the service has no keyboard to confirm it. Set the clock right: "
-     "the service runs onoff ON again once the clock is set, and at the next wake-up. If the clock is right, the record "
+     "the service runs onoff ON again once the clock is set, and at the next wake-up. If the clock is right, the "
+     "record "
      "is not: answer the question by hand in a Command Prompt run as administrator:\r\n"
      "  \"C:\\Program Files\\hours\\onoff.exe\" ON C:\\ProgramData\\hours\\\r\n"
      "and mend the record as onoff says; then the service tries again when told:\r\n"
      "  sc control hours-onoff 128\r\n"
      "The service goes on and records nothing until then; a stop meanwhile records nothing either."},
     // Refused at the start: why, and how to set it right.
-    {ServiceEvent::Start, SwitchWord::On, {End::Refused, 0},
-     "C:\\ProgramData\\hours\\ may be changed by BUILTIN\\Users (add files).", Stops, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Start,
+     SwitchWord::On,
+     {End::Refused, 0},
+     "C:\\ProgramData\\hours\\ may be changed by BUILTIN\\Users (add files).",
+     Stops,
+     "C:\\ProgramData\\hours\\",
      "At the start of the service, the service refused to run onoff ON C:\\ProgramData\\hours\\.\r\n"
      "C:\\ProgramData\\hours\\ may be changed by BUILTIN\\Users (add files).\r\n"
      "The service runs as the system: only SYSTEM and the Administrators may change what it runs and reads. To set the "
@@ -119,7 +149,12 @@ const TextCase TextCases[] = {
      "A folder above them is yours to set right (README.txt tells how).\r\n"
      "The service has stopped. Once this is set right, start it again: net start hours-onoff"},
     // No keyboard for the clock check: the question as asked, and how to answer it.
-    {ServiceEvent::Suspend, SwitchWord::Off, {End::Exited, 255}, ClockBehind, GoesOn, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Suspend,
+     SwitchWord::Off,
+     {End::Exited, 255},
+     ClockBehind,
+     GoesOn,
+     "C:\\ProgramData\\hours\\",
      "Before a sleep, onoff OFF C:\\ProgramData\\hours\\ ended with exit code 255.\r\n"
      "The computer has been working since 8:15.00.\r\n"
      "Are you sure that the time is: 7:15:00 am 5.1.2026 ?\r\n"
@@ -127,28 +162,52 @@ const TextCase TextCases[] = {
      "The clock is behind the time last recorded, and the service has no keyboard to confirm it. Set the clock right, "
      "or answer the question by hand in a Command Prompt run as administrator:\r\n"
      "  \"C:\\Program Files\\hours\\onoff.exe\" OFF C:\\ProgramData\\hours\\"},
-    {ServiceEvent::Stop, SwitchWord::Off, {End::Exited, 4}, NotRunning, GoesOn, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Stop,
+     SwitchWord::Off,
+     {End::Exited, 4},
+     NotRunning,
+     GoesOn,
+     "C:\\ProgramData\\hours\\",
      "At the stop of the service, onoff OFF C:\\ProgramData\\hours\\ ended with exit code 4.\r\n"
      "Error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !\r\n"
      "Mend the record with fix_data in a Command Prompt run as administrator:\r\n"
      "  \"C:\\Program Files\\hours\\fix_data.exe\" C:\\ProgramData\\hours\\"},
-    {ServiceEvent::Stop, SwitchWord::Off, {End::Exited, 6}, "", GoesOn, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Stop,
+     SwitchWord::Off,
+     {End::Exited, 6},
+     "",
+     GoesOn,
+     "C:\\ProgramData\\hours\\",
      "At the stop of the service, onoff OFF C:\\ProgramData\\hours\\ ended with exit code 6.\r\n"
      "Another program kept HOURS.DAT and HOURS.BAK for 10 s: nothing was saved."},
-    {ServiceEvent::Resume, SwitchWord::On, {End::Exited, 101}, Stopped, Stops, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Resume,
+     SwitchWord::On,
+     {End::Exited, 101},
+     Stopped,
+     Stops,
+     "C:\\ProgramData\\hours\\",
      "At a wake-up, onoff ON C:\\ProgramData\\hours\\ ended with exit code 101.\r\n"
      "Runtime error 101 at 0000:0163.\r\n"
      "A file operation failed: run-time error 101 (README.txt lists the numbers).\r\n"
      "The service has stopped. Once this is set right, start it again: net start hours-onoff"},
     // Ended at the limit: what it wrote so far, and the command to try by hand.
-    {ServiceEvent::ShutDown, SwitchWord::Off, {End::PassedLimit, 0}, "\r\n\r\nThe computer has been", GoesOn,
+    {ServiceEvent::ShutDown,
+     SwitchWord::Off,
+     {End::PassedLimit, 0},
+     "\r\n\r\nThe computer has been",
+     GoesOn,
      "C:\\ProgramData\\hours\\",
      "At the shut-down, onoff OFF C:\\ProgramData\\hours\\ did not end within 30 s and was ended.\r\n"
      "The computer has been\r\n"
      "The record is as its last save left it. To see where the run waits, run it by hand in a Command Prompt run as "
      "administrator:\r\n"
      "  \"C:\\Program Files\\hours\\onoff.exe\" OFF C:\\ProgramData\\hours\\"},
-    {ServiceEvent::Start, SwitchWord::On, {End::NotStarted, 2}, "", Stops, "C:\\ProgramData\\hours\\",
+    {ServiceEvent::Start,
+     SwitchWord::On,
+     {End::NotStarted, 2},
+     "",
+     Stops,
+     "C:\\ProgramData\\hours\\",
      "At the start of the service, C:\\Program Files\\hours\\onoff.exe could not be started (Windows error 2).\r\n"
      "onoff.exe belongs in the folder of hours_service.exe.\r\n"
      "The service has stopped. Once this is set right, start it again: net start hours-onoff"},
@@ -169,12 +228,8 @@ TEST(EventTexts, ServiceExitsAndBack) {
     uint32_t Specific;
   };
   const Case cases[] = {
-      {{End::Exited, 0}, 0, 0},
-      {{End::Exited, 2}, 1066, 2},
-      {{End::Exited, 255}, 1066, 255},
-      {{End::PassedLimit, 0}, 1460, 0},
-      {{End::NotStarted, 2}, 2, 0},
-      {{End::NotStarted, 193}, 193, 0},
+      {{End::Exited, 0}, 0, 0},         {{End::Exited, 2}, 1066, 2},  {{End::Exited, 255}, 1066, 255},
+      {{End::PassedLimit, 0}, 1460, 0}, {{End::NotStarted, 2}, 2, 0}, {{End::NotStarted, 193}, 193, 0},
       {{End::Refused, 0}, 5, 0},
   };
   for (const Case& c : cases) {
@@ -196,7 +251,8 @@ TEST(EventTexts, AdviceAfterTheUnopenedPair) {
     const char* Command;  // the command the advice gives, or empty
   };
   const Case cases[] = {
-      {PairCause::FolderMissing, 200, "  \"C:\\Program Files\\hours\\hours_service.exe\" configure \"C:\\Hours data\\\\\""},
+      {PairCause::FolderMissing, 200,
+       "  \"C:\\Program Files\\hours\\hours_service.exe\" configure \"C:\\Hours data\\\\\""},
       {PairCause::NotAFolder, 200, ""},
       {PairCause::PairMissing, 200, "  \"C:\\Program Files\\hours\\new_data.exe\" \"C:\\Hours data\\\\\""},
       {PairCause::OnlyBak, 201, "  copy /b \"C:\\Hours data\\HOURS.BAK\" \"C:\\Hours data\\HOURS.DAT\""},
@@ -283,10 +339,11 @@ TEST(EventTexts, Findings) {
             "The switch-off was not recorded; last seen working at 11:17.40 on 1-2-2027.");
   EXPECT_EQ(events[2].Id, 100);
   EXPECT_EQ(events[2].Type, EventType::Information);
-  EXPECT_EQ(events[2].Text.rfind("At the start of the service, onoff ON C:\\ProgramData\\hours\\ ended with exit code 0.\r\n"
-                                 "Mended: an interrupted save was completed.\r\n",
-                                 0),
-            0u);
+  EXPECT_EQ(
+      events[2].Text.rfind("At the start of the service, onoff ON C:\\ProgramData\\hours\\ ended with exit code 0.\r\n"
+                           "Mended: an interrupted save was completed.\r\n",
+                           0),
+      0u);
   // A plain run: its own event alone; a mend alone: two.
   report.Output = TurnedOff;
   EXPECT_EQ(RunEvents(report, places).size(), 1u);
@@ -299,7 +356,8 @@ TEST(EventTexts, Findings) {
 
 TEST(EventTexts, Heartbeat) {
   // onoff before --seen: its parameters error, quietly; the real failures tell.
-  const char* unknownWord = "\r\n\a Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\a\r\n";
+  const char* unknownWord =
+      "\r\n\a Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\a\r\n";
   const char* noPair = "onoff --seen: no HOURS.DAT in C:\\ProgramData\\hours\\\r\n";
   struct Case {
     RunOutcome Outcome;
@@ -350,10 +408,15 @@ TEST(EventTexts, Metrics) {
       // A missing or damaged record is told in the text itself.
       {{End::Exited, 2}, "onoff_record_valid{path=\"\",reason=\"missing\"} 0\n# EOF\n", ""},
       {{End::Exited, 3}, "onoff_record_valid 0\n# EOF\n", ""},
-      {{End::Exited, 1}, "onoff_running 1\n# EOF\n", "show_data --openmetrics could not write its text whole (exit code 1)."},
-      {{End::Exited, 0}, "onoff_running 1\n",
+      {{End::Exited, 1},
+       "onoff_running 1\n# EOF\n",
+       "show_data --openmetrics could not write its text whole (exit code 1)."},
+      {{End::Exited, 0},
+       "onoff_running 1\n",
        "show_data --openmetrics ended with exit code 0, its text without its last line \"# EOF\"."},
-      {{End::Exited, 0}, "", "show_data --openmetrics ended with exit code 0, its text without its last line \"# EOF\"."},
+      {{End::Exited, 0},
+       "",
+       "show_data --openmetrics ended with exit code 0, its text without its last line \"# EOF\"."},
       {{End::PassedLimit, 0}, "", "show_data --openmetrics did not end within 30 s and was ended."},
       {{End::NotStarted, 2}, "", "show_data.exe could not be started (Windows error 2)."},
   };

@@ -75,7 +75,7 @@ struct ServiceState {
   ServiceEvent StopEvent = ServiceEvent::None;
   SERVICE_STATUS_HANDLE StatusHandle = nullptr;
   SERVICE_STATUS Status{};
-  ServiceExit Exit;  // reported with SERVICE_STOPPED, and while the service waits for the clock
+  ServiceExit Exit;               // reported with SERVICE_STOPPED, and while the service waits for the clock
   bool HeartbeatFailing = false;  // told once (event_texts.h)
   std::string MetricsFolder;      // empty: no metrics file
   bool MetricsFailing = false;    // told once

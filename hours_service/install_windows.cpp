@@ -185,8 +185,9 @@ int TellStop(const StopResult& stop, std::string_view script) {
     WriteLine("The service hours-onoff is stopped: the switch-off is recorded.");
   } else if (outcome.How == RunOutcome::End::Exited && outcome.Code == ClockQuestionCode &&
              stop.Found == SERVICE_RUNNING) {
-    WriteLine("The service hours-onoff is stopped. It was waiting for the clock, so no switch-on stood and no switch-off "
-              "was recorded.");
+    WriteLine(
+        "The service hours-onoff is stopped. It was waiting for the clock, so no switch-on stood and no switch-off "
+        "was recorded.");
   } else {
     WriteLine(Lines("The service hours-onoff is stopped, but " + RunSummary(SwitchWord::Off, outcome, Places()) + ".",
                     Advice(outcome, SwitchWord::Off, cause, Places())));
@@ -277,12 +278,13 @@ int SecurePlaces(std::string_view untouched, std::string_view script) {
     AddLines(problems, DataProblems());
   }
   if (problems.empty()) return 0;
-  WriteLine("The service runs as the system, so only SYSTEM and the Administrators may change what it runs and reads. "
-            "But here another user may change some of it:\r\n" +
-            problems +
-            "\r\nSet it right first (README.txt tells how): a file of the pair that another user made or may write "
-            "could hold a record that is not yours. " +
-            std::string(untouched));
+  WriteLine(
+      "The service runs as the system, so only SYSTEM and the Administrators may change what it runs and reads. "
+      "But here another user may change some of it:\r\n" +
+      problems +
+      "\r\nSet it right first (README.txt tells how): a file of the pair that another user made or may write "
+      "could hold a record that is not yours. " +
+      std::string(untouched));
   return ExitUnsafe;
 }
 

@@ -22,7 +22,8 @@ std::string WriteWhole(const std::string& folder, const std::string& text) {
   if (out == INVALID_HANDLE_VALUE)
     return "hours.prom.tmp cannot be created (Windows error " + std::to_string(GetLastError()) + ").";
   DWORD written = 0;
-  BOOL whole = WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+  BOOL whole =
+      WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
   DWORD error = whole ? ERROR_SUCCESS : GetLastError();
   CloseHandle(out);
   if (!whole) {
@@ -35,7 +36,8 @@ std::string WriteWhole(const std::string& folder, const std::string& text) {
     Sleep(RenamePauseMs);
   }
   DeleteFileW(temporary.c_str());
-  return "hours.prom cannot be replaced (Windows error " + std::to_string(error) + "; another program may hold it open).";
+  return "hours.prom cannot be replaced (Windows error " + std::to_string(error) +
+         "; another program may hold it open).";
 }
 
 }  // namespace
@@ -59,8 +61,9 @@ void WriteMetrics() {
   std::string problem = MetricsProblem(outcome, text);
   if (problem.empty()) problem = WriteWhole(Service.MetricsFolder, text);
   if (!problem.empty())
-    problem += "\r\nThe last whole file stays. The service tries again at every switch and every minute, and tells "
-               "this once.";
+    problem +=
+        "\r\nThe last whole file stays. The service tries again at every switch and every minute, and tells "
+        "this once.";
   LogEvent event = MetricsEvent(Service.MetricsFailing, problem, Service.MetricsFolder + "hours.prom");
   Service.MetricsFailing = !problem.empty();
   if (event.Id != 0) ReportToEventLog(event);

@@ -66,8 +66,8 @@ extern "C" __declspec(dllexport) UINT __stdcall RunLogged(MSIHANDLE install) {
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return ERROR_INSTALL_FAILURE;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
-                           nullptr);
+  HANDLE nul =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -82,7 +82,8 @@ extern "C" __declspec(dllexport) UINT __stdcall RunLogged(MSIHANDLE install) {
   CloseHandle(writeEnd);
   if (!started) {
     CloseHandle(readEnd);
-    Tell(install, INSTALLMESSAGE_ERROR, L"hours_service.exe could not be started: Windows error " + std::to_wstring(error));
+    Tell(install, INSTALLMESSAGE_ERROR,
+         L"hours_service.exe could not be started: Windows error " + std::to_wstring(error));
     return ERROR_INSTALL_FAILURE;
   }
   CloseHandle(child.hThread);

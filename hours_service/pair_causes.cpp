@@ -12,10 +12,14 @@ PairCause CauseOfUnopenedPair(const PairLook& look) {
   }
   if (look.Dat != Entry::File) return PairCause::DatNotAFile;
   switch (look.DatOpen) {
-    case PairLook::Open::Held: return PairCause::DatHeld;
-    case PairLook::Open::Denied: return look.DatReadOnly ? PairCause::DatReadOnly : PairCause::DatDenied;
-    case PairLook::Open::Failed: return PairCause::Unknown;
-    case PairLook::Open::Opened: break;
+    case PairLook::Open::Held:
+      return PairCause::DatHeld;
+    case PairLook::Open::Denied:
+      return look.DatReadOnly ? PairCause::DatReadOnly : PairCause::DatDenied;
+    case PairLook::Open::Failed:
+      return PairCause::Unknown;
+    case PairLook::Open::Opened:
+      break;
   }
   return look.Bak == Entry::Absent ? PairCause::OnlyDat : PairCause::OpensNow;
 }

@@ -12,7 +12,7 @@ PairLook::Entry EntryAt(const std::string& path) {
   if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PairLook::Entry::Absent
-                                                                           : PairLook::Entry::Other;
+                                                                          : PairLook::Entry::Other;
   }
   if (data.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) return PairLook::Entry::Other;
   return data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? PairLook::Entry::Folder : PairLook::Entry::File;
@@ -32,8 +32,9 @@ PairLook LookAtPair(const std::string& dataPath) {
   std::wstring wide = Wide(dat);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   look.DatReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     look.DatOpen = PairLook::Open::Opened;

@@ -119,8 +119,9 @@ bool StartAllowed() {
   if (!Service.MetricsFolder.empty()) {
     std::string metrics = FolderProblems(Service.MetricsFolder, {"hours.prom", "hours.prom.tmp"});
     if (!metrics.empty()) {
-      ReportToEventLog(MetricsEvent(false, metrics + "\r\nThe service writes no metrics file until this is set right "
-                                                     "and it is started again.",
+      ReportToEventLog(MetricsEvent(false,
+                                    metrics + "\r\nThe service writes no metrics file until this is set right "
+                                              "and it is started again.",
                                     Service.MetricsFolder + "hours.prom"));
       Service.MetricsFolder.clear();
     }

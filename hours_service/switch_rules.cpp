@@ -5,8 +5,10 @@ ServiceEvent EventOfControl(uint32_t control, uint32_t eventType) {
     case ControlStop: return ServiceEvent::Stop;
     case ControlPreshutdown:
     case ControlShutdown: return ServiceEvent::ShutDown;
-    case ControlTimeChange: return ServiceEvent::TimeChange;
-    case ControlRetry: return ServiceEvent::Retry;
+    case ControlTimeChange:
+      return ServiceEvent::TimeChange;
+    case ControlRetry:
+      return ServiceEvent::Retry;
     case ControlPowerEvent: break;
     default: return ServiceEvent::None;
   }

@@ -60,7 +60,7 @@ constexpr uint32_t ControlShutdown = 5;
 constexpr uint32_t ControlPowerEvent = 13;
 constexpr uint32_t ControlPreshutdown = 15;
 constexpr uint32_t ControlTimeChange = 16;
-constexpr uint32_t ControlRetry = 128;  // a control of the service's own (128 to 255)
+constexpr uint32_t ControlRetry = 128;          // a control of the service's own (128 to 255)
 constexpr uint32_t PowerSuspend = 4;            // PBT_APMSUSPEND
 constexpr uint32_t PowerResumeCritical = 6;     // PBT_APMRESUMECRITICAL
 constexpr uint32_t PowerResumeSuspend = 7;      // PBT_APMRESUMESUSPEND
@@ -84,8 +84,8 @@ ServiceEvent EventOfControl(uint32_t control, uint32_t eventType);
 
 struct SwitchStep {
   SwitchWord Word = SwitchWord::None;
-  SwitchState IfDone = SwitchState::NotStarted;        // after exit code 0, or when no word runs
-  SwitchState IfFailed = SwitchState::NotStarted;      // after any other end of the run
+  SwitchState IfDone = SwitchState::NotStarted;         // after exit code 0, or when no word runs
+  SwitchState IfFailed = SwitchState::NotStarted;       // after any other end of the run
   SwitchState IfClockBehind = SwitchState::NotStarted;  // after ClockQuestionCode
 };
 

@@ -40,7 +40,8 @@
 # Argument: the Windows build folder.
 source "$(dirname "$0")/e2e/service_lib.sh"
 service_init "$1"
-command -v wixl >/dev/null || { echo "SKIP: no wixl to make the MSI" >&2; exit 77; }
+command -v wixl >/dev/null && command -v msibuild >/dev/null && command -v msiinfo >/dev/null ||
+  { echo "SKIP: no wixl and msitools (msibuild, msiinfo) to make the MSI and read its tables" >&2; exit 77; }
 
 Version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$E2E_BUILD/CMakeCache.txt")
 (cd "$E2E_TMP" && cpack -G ZIP --config "$E2E_BUILD/CPackConfig.cmake" -B "$E2E_TMP/pkg") >"$E2E_TMP/cpack.log" 2>&1 ||
