@@ -114,8 +114,10 @@ bool ReadAccess(const std::string& path, ObjectAccess& access, DWORD& error) {
                           nullptr, &list, nullptr, &descriptor);
   CloseHandle(handle);
   if (error != ERROR_SUCCESS) return false;
+  // Names only where a sentence may need them: a name of a domain's
+  // account may take the network, and the service checks at the boot.
   access.OwnerTrusted = owner != nullptr && TrusteeOf(owner) == Trustee::Trusted;
-  access.OwnerName = owner != nullptr ? NameOf(owner) : "no one";
+  access.OwnerName = access.OwnerTrusted ? "" : owner != nullptr ? NameOf(owner) : "no one";
   access.HasAccessList = list != nullptr;
   for (DWORD i = 0; list != nullptr && i < list->AceCount; ++i) {
     void* ace = nullptr;
@@ -130,7 +132,7 @@ bool ReadAccess(const std::string& path, ObjectAccess& access, DWORD& error) {
         const ACCESS_ALLOWED_ACE* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
         PSID sid = const_cast<DWORD*>(&allowed->SidStart);
         entry.Who = TrusteeOf(sid);
-        entry.Name = NameOf(sid);
+        if (entry.Who == Trustee::Other) entry.Name = NameOf(sid);
         entry.Mask = allowed->Mask;
         break;
       }

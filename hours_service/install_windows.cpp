@@ -405,6 +405,9 @@ int UninstallService() {
     return Refused("Removing the service", error, "uninstall.cmd");
   error = RemoveEventSource();
   if (error != ERROR_SUCCESS) return Refused("Removing the event source", error, "uninstall.cmd");
+  // The metrics file would tell of this computer as if it still counted.
+  std::string metrics = MetricsFolderSetting();
+  if (!metrics.empty()) DeleteFileW(Wide(metrics + "hours.prom").c_str());
   WriteLine("The service hours-onoff is removed. The hours stay in " + Service.DataPath +
             " (HOURS.DAT and HOURS.BAK), and the event log keeps its reports.");
   return 0;

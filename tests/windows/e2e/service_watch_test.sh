@@ -16,7 +16,7 @@
 #   - the refusals at the start: a data folder that others may write (209,
 #     the service stopped with ERROR_ACCESS_DENIED), made safe again by
 #     hours_service configure; a metrics folder that others may write (211:
-#     the service runs, without the file).
+#     the service runs, without the file); the uninstall removes the file.
 # Wine shows an access list by the file's mode: "others may write" is the
 # mode's write bit for others (Everyone in the list that wine makes of it).
 # The two halves run at once, each in a prefix of its own, for they wait
@@ -157,6 +157,10 @@ C:\ProgramData\hours\ may be changed by Everyone (add files, add folders, delete
 C:\metrics\ may be changed by Everyone...' \
     Information 100 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0...'
   grep -qx 'onoff_running{path="C:\\\\ProgramData\\\\hours\\\\"} 0' "$Metrics" || e2e_fail "the metrics file was written: $(cat "$Metrics")"
+  # The uninstall takes the metrics file with it.
+  win "$Service" uninstall
+  e2e_expect_eq 'exit code of uninstall' 0 "$E2E_CODE"
+  [ ! -e "$Metrics" ] || e2e_fail "hours.prom is left after the uninstall"
 }
 
 (findings_and_heartbeat) &
