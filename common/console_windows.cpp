@@ -323,12 +323,25 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 // --- the command line ---
 
+// A folder typed in quotes with its final backslash, "C:\my hours\", comes
+// from CommandLineToArgvW as C:\my hours" (its rule reads \" as a quote that
+// belongs to the word, and "C:\my hours\\" is the form it wants): no name of
+// a file or folder holds a quote, so a final quote stands for the backslash
+// that was typed, as the service and msiexec take such a word too. The
+// blanks that cmd.exe leaves before a redirection ("C:\my hours\" <NUL) fall
+// inside those quotes, and go with it: Windows drops them from any name.
 void ReadCommandLine() {
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
   if (words == nullptr) return;
   int at = 0;
   for (int i = 1; i < count && Console.ArgumentCount < CommandLineCapacity / 2; ++i) {
+    size_t length = wcslen(words[i]), end = length;
+    while (end > 0 && (words[i][end - 1] == L' ' || words[i][end - 1] == L'\t')) --end;
+    if (end > 0 && words[i][end - 1] == L'"') {
+      words[i][end - 1] = L'\\';
+      words[i][end] = L'\0';
+    }
     int room = static_cast<int>(sizeof Console.ArgumentBytes) - at;
     int size = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, Console.ArgumentBytes + at, room, nullptr, nullptr);
     if (size <= 0) break;

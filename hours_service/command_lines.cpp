@@ -48,7 +48,11 @@ std::string CommandLine(std::initializer_list<std::string_view> words) {
 
 std::string DataPathFromArgument(std::string_view argument) {
   std::string path(argument);
-  if (!path.empty() && path.back() == '"') path.back() = '\\';
+  size_t end = path.find_last_not_of(" \t");
+  if (end != std::string::npos && path[end] == '"') {
+    path.resize(end + 1);
+    path.back() = '\\';
+  }
   return path;
 }
 

@@ -38,7 +38,9 @@ std::string CommandLine(std::initializer_list<std::string_view> words);
 // The data folder as the install's argument gives it. Typed in a Command
 // Prompt as "D:\my hours\", the final \" is read as a quote that belongs to
 // the word (D:\my hours"); no name of a folder holds a quote, so a final
-// quote stands for the backslash that the user typed.
+// quote stands for the backslash that the user typed. The blanks that
+// cmd.exe leaves before a redirection ("D:\my hours\" >log) fall inside
+// those quotes and go with it: Windows drops them from any name.
 std::string DataPathFromArgument(std::string_view argument);
 
 // Why a data folder cannot serve the service, as a sentence, or empty when it

@@ -57,6 +57,8 @@ const PathCase PathCases[] = {
     // "D:\my hours\" as typed: CommandLineToArgvW gives D:\my hours"
     {"D:\\my hours\"", "D:\\my hours\\", ""},
     {"D:\"", "D:\\", ""},
+    {"D:\\my hours\" ", "D:\\my hours\\", ""},
+    {"D:\\my hours\"\t ", "D:\\my hours\\", ""},
     {"C:\\hours", "C:\\hours", "The data folder C:\\hours must end in a backslash: C:\\hours\\ ."},
     {"C:", "C:", "The data folder C: is not a whole path: give a drive and a folder, as C:\\ProgramData\\hours\\ ."},
     {"hours\\", "hours\\",

@@ -12,12 +12,20 @@
 //
 // install creates both and starts the service, whose first onoff ON it
 // waits for; uninstall stops the service (its OFF) and removes both. The
-// MSI creates them with Windows Installer's own tables and runs the two
-// verbs that its tables cannot: configure (the preshutdown time-out, and
-// the pair when the data folder has none) and stop. A start or a stop
-// under way is waited for before a stop, and every wait lasts at most
-// StateWaitMs: a run of onoff has RunLimitSeconds, and the service ends it
-// there.
+// MSI creates them with Windows Installer's own tables and runs the verbs
+// that its tables cannot: configure (the preshutdown time-out, the data
+// folder when it is missing, and the pair when the folder has none), stop,
+// and takeover (a service of the zip's programs, which its own would not
+// replace). A start or a stop under way is waited for before a stop, and
+// every wait lasts at most StateWaitMs: a run of onoff has RunLimitSeconds,
+// and the service ends it there.
+//
+// install and configure first make the programs' folder and the data
+// folder safe: only SYSTEM and the Administrators may change them
+// (access_windows.cpp), since the service runs what is there as the system.
+// What they do not set themselves, they refuse: a folder on the way that
+// another user may change, and a file of the pair that another user made
+// or may write (a record planted, or changed, before the folder was safe).
 
 #include <windows.h>
 #include <shellapi.h>
@@ -46,6 +54,7 @@ constexpr int ExitDataPath = 2;
 constexpr int ExitRefused = 3;
 constexpr int ExitFirstRunFailed = 4;
 constexpr int ExitNotAdministrator = 5;
+constexpr int ExitUnsafe = 6;
 
 // The system said no. script: what asks for the rights by itself, if anything.
 int Refused(std::string_view what, DWORD error, std::string_view script) {
@@ -168,16 +177,22 @@ int TellStop(const StopResult& stop, std::string_view script) {
       break;
   }
   RunOutcome outcome = OutcomeOfServiceExit({stop.Status.dwWin32ExitCode, stop.Status.dwServiceSpecificExitCode});
+  PairCause cause = CauseAfter(outcome, Service.DataPath);
   if (!stop.StopAsked && stop.Found == SERVICE_START_PENDING) {
     // Its ON failed, so the service stopped by itself: nothing to switch off.
     WriteLine(Lines("The service hours-onoff was starting, and has stopped by itself: " +
                         RunSummary(SwitchWord::On, outcome, Places()) + " (the event log has its report).",
-                    Advice(outcome, SwitchWord::On, Places())));
+                    Advice(outcome, SwitchWord::On, cause, Places())));
   } else if (outcome.How == RunOutcome::End::Exited && outcome.Code == 0) {
     WriteLine("The service hours-onoff is stopped: the switch-off is recorded.");
+  } else if (outcome.How == RunOutcome::End::Exited && outcome.Code == ClockQuestionCode &&
+             stop.Found == SERVICE_RUNNING) {
+    WriteLine(
+        "The service hours-onoff is stopped. It was waiting for the clock, so no switch-on stood and no switch-off "
+        "was recorded.");
   } else {
     WriteLine(Lines("The service hours-onoff is stopped, but " + RunSummary(SwitchWord::Off, outcome, Places()) + ".",
-                    Advice(outcome, SwitchWord::Off, Places())));
+                    Advice(outcome, SwitchWord::Off, cause, Places())));
   }
   return 0;
 }
@@ -185,7 +200,7 @@ int TellStop(const StopResult& stop, std::string_view script) {
 // The DataPath of an installed service: the last word of its command line
 // (wine's Windows Installer writes the program's path without quotes, so a
 // blank in it makes more words), read as the run verb reads it.
-std::string DataPathOfService(SC_HANDLE service) {
+std::string DataPathOfService(SC_HANDLE service, std::string* program = nullptr) {
   DWORD needed = 0;
   QueryServiceConfigW(service, nullptr, 0, &needed);
   // The strings follow the structure in the same buffer, which is aligned for it.
@@ -197,6 +212,11 @@ std::string DataPathOfService(SC_HANDLE service) {
   LPWSTR* words = CommandLineToArgvW(config->lpBinaryPathName, &count);
   if (words == nullptr) return {};
   std::string dataPath = count >= 3 ? DataPathFromArgument(Utf8(words[count - 1])) : std::string();
+  // The program: the words before "run", blanks between them again.
+  for (int i = 0; program != nullptr && i + 2 < count; ++i) {
+    if (i > 0) *program += ' ';
+    *program += Utf8(words[i]);
+  }
   LocalFree(words);
   return dataPath;
 }
@@ -224,6 +244,52 @@ bool PairThere() {
   return there;
 }
 
+bool SameFolder(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] == '/' ? '\\' : a[i], y = b[i] == '/' ? '\\' : b[i];
+    if ((x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) != (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y)) return false;
+  }
+  return true;
+}
+
+bool FolderThere(const std::string& folder) {
+  DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void AddLines(std::string& lines, const std::string& more) {
+  if (more.empty()) return;
+  if (!lines.empty()) lines += "\r\n";
+  lines += more;
+}
+
+// The programs' folder and the data folder (when it is there) made so that
+// only SYSTEM and the Administrators may change them, then checked as the
+// service checks them at its start; 0, or the exit code after the message.
+// untouched: what the refusal leaves as it was.
+int SecurePlaces(std::string_view untouched, std::string_view script) {
+  std::string problems = WayProblems(Service.ProgramFolder);
+  AddLines(problems, WayProblems(Service.DataPath));
+  AddLines(problems, PairFileProblems(Service.DataPath));
+  if (problems.empty()) {
+    DWORD error = SecureFolder(Service.ProgramFolder, true);
+    if (error == ERROR_SUCCESS && FolderThere(Service.DataPath)) error = SecureFolder(Service.DataPath, false);
+    if (error != ERROR_SUCCESS) return Refused("Setting the access lists of the folders", error, script);
+    problems = ProgramProblems();
+    AddLines(problems, DataProblems());
+  }
+  if (problems.empty()) return 0;
+  WriteLine(
+      "The service runs as the system, so only SYSTEM and the Administrators may change what it runs and reads. "
+      "But here another user may change some of it:\r\n" +
+      problems +
+      "\r\nSet it right first (README.txt tells how): a file of the pair that another user made or may write "
+      "could hold a record that is not yours. " +
+      std::string(untouched));
+  return ExitUnsafe;
+}
+
 // The pair as new_data creates it when answered Y: running, stamped now, no
 // hours. A failure ends the program as it ends new_data.
 void CreatePair() {
@@ -248,6 +314,8 @@ int InstallService() {
     WriteLine("onoff.exe is not beside hours_service.exe (" + onoff + "): the service runs that one.");
     return ExitRefused;
   }
+  int unsafe = SecurePlaces("Nothing was installed.", "install.cmd");
+  if (unsafe != 0) return unsafe;
 
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
   if (manager == nullptr) return Refused("Installing the service", GetLastError(), "install.cmd");
@@ -291,16 +359,23 @@ int InstallService() {
   SERVICE_STATUS_PROCESS status = AwaitStateAfter(service, SERVICE_START_PENDING);
   CloseServiceHandle(service);
   CloseServiceHandle(manager);
+  RunOutcome outcome = OutcomeOfServiceExit({status.dwWin32ExitCode, status.dwServiceSpecificExitCode});
+  if (status.dwCurrentState == SERVICE_RUNNING && outcome.How == RunOutcome::End::Exited &&
+      outcome.Code == ClockQuestionCode) {
+    WriteLine(Lines("The service hours-onoff is installed and running, but " +
+                        RunSummary(SwitchWord::On, outcome, Places()) + " (the event log has its report).",
+                    Advice(outcome, SwitchWord::On, PairCause::Unknown, Places())));
+    return ExitFirstRunFailed;
+  }
   if (status.dwCurrentState == SERVICE_RUNNING) {
     WriteLine("The service hours-onoff is installed and running: it has run onoff ON " + QuotedWord(Service.DataPath) +
               ", and runs onoff at every start, sleep, wake-up and shut-down of this computer from now on. Its reports "
               "are in the event log: Windows Logs > Application, source hours-onoff.");
     return 0;
   }
-  RunOutcome outcome = OutcomeOfServiceExit({status.dwWin32ExitCode, status.dwServiceSpecificExitCode});
   WriteLine(Lines("The service hours-onoff is installed, but it has stopped: " +
                       RunSummary(SwitchWord::On, outcome, Places()) + " (the event log has its report).",
-                  Advice(outcome, SwitchWord::On, Places())) +
+                  Advice(outcome, SwitchWord::On, CauseAfter(outcome, Service.DataPath), Places())) +
             "\r\nThen start the service: net start hours-onoff");
   return ExitFirstRunFailed;
 }
@@ -335,6 +410,9 @@ int UninstallService() {
     return Refused("Removing the service", error, "uninstall.cmd");
   error = RemoveEventSource();
   if (error != ERROR_SUCCESS) return Refused("Removing the event source", error, "uninstall.cmd");
+  // The metrics file would tell of this computer as if it still counted.
+  std::string metrics = MetricsFolderSetting();
+  if (!metrics.empty()) DeleteFileW(Wide(metrics + "hours.prom").c_str());
   WriteLine("The service hours-onoff is removed. The hours stay in " + Service.DataPath +
             " (HOURS.DAT and HOURS.BAK), and the event log keeps its reports.");
   return 0;
@@ -358,6 +436,15 @@ int ConfigureService() {
   }
   if (error != ERROR_SUCCESS) return Refused("Setting the service up", error, "");
 
+  constexpr std::string_view untouched = "The pair was neither created nor changed.";
+  if (!FolderThere(Service.DataPath) && !CreateDirectoryW(Wide(Service.DataPath).c_str(), nullptr)) {
+    error = GetLastError();
+    WriteLine("The data folder " + Service.DataPath + " cannot be created: Windows error " + std::to_string(error) +
+              ". " + std::string(untouched));
+    return ExitDataPath;
+  }
+  int unsafe = SecurePlaces(untouched, "");
+  if (unsafe != 0) return unsafe;
   if (PairThere()) {
     WriteLine(Service.DataPath + " holds HOURS.DAT or HOURS.BAK already: the pair stays as it is.");
     return 0;
@@ -385,4 +472,51 @@ int StopInstalledService() {
   CloseServiceHandle(manager);
   if (stop.How == StopResult::End::WasStopped) WriteLine("The service hours-onoff is not running.");
   return TellStop(stop, "");
+}
+
+int TakeOverService() {
+  std::string problem = DataPathProblem(Service.DataPath);
+  if (!problem.empty()) {
+    WriteLine(problem);
+    return ExitDataPath;
+  }
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (manager == nullptr) return Refused("Taking the service over", GetLastError(), "");
+  SC_HANDLE service =
+      OpenServiceW(manager, ServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG | DELETE);
+  if (service == nullptr) {
+    DWORD error = GetLastError();
+    CloseServiceHandle(manager);
+    if (error != ERROR_SERVICE_DOES_NOT_EXIST) return Refused("Taking the service over", error, "");
+    WriteLine("No service hours-onoff is installed yet.");
+    return 0;
+  }
+  std::string program;
+  std::string dataPath = DataPathOfService(service, &program);
+  int code = 0;
+  if (SameFolder(program, Service.ProgramPath)) {
+    WriteLine("The service hours-onoff runs these programs already.");
+  } else if (!SameFolder(dataPath, Service.DataPath)) {
+    // Two records would count one computer: the administrator chooses.
+    WriteLine("The service hours-onoff of " + program + " records in " + dataPath + ", not in " + Service.DataPath +
+              ". To go on with its record, install with DATADIR=" + QuotedWord(dataPath) +
+              "; else remove that service first (its uninstall.cmd, which records the switch-off). Nothing was "
+              "changed.");
+    code = ExitDataPath;
+  } else {
+    Service.DataPath = dataPath;
+    code = TellStop(StopForRemoval(service), "");
+    DWORD error = ERROR_SUCCESS;
+    if (code == 0 && !DeleteService(service)) error = GetLastError();
+    if (code == 0 && error != ERROR_SUCCESS && error != ERROR_SERVICE_MARKED_FOR_DELETE)
+      code = Refused("Removing the earlier service", error, "");
+    if (code == 0) {
+      RemoveEventSource();
+      WriteLine("The service hours-onoff of " + program +
+                " is removed; this install's service takes its place, with the same record in " + dataPath + ".");
+    }
+  }
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return code;
 }

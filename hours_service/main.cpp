@@ -21,7 +21,11 @@ constexpr std::string_view Usage =
     "hours_service uninstall\r\n"
     "  As an administrator: stops the service (which records a switch-off) and\r\n"
     "  removes it; the data files stay.\r\n"
-    "hours_service configure DataPath, hours_service stop\r\n"
+    "hours_service configure DataPath\r\n"
+    "  As an administrator: lets only SYSTEM and the Administrators change the\r\n"
+    "  programs' folder and DataPath, and creates the folder and the pair (as\r\n"
+    "  new_data does) where there is none; the MSI runs it at every install.\r\n"
+    "hours_service stop, hours_service takeover DataPath\r\n"
     "  The MSI's steps around Windows Installer's own (README.txt tells them).";
 
 // Words are told in any case, as onoff takes ON and OFF.
@@ -103,6 +107,10 @@ int main() {
     return ConfigureService();
   }
   if (count == 2 && SameWord(words[1], "stop")) return StopInstalledService();
+  if (count == 3 && SameWord(words[1], "takeover")) {
+    Service.DataPath = DataPathFromArgument(words[2]);
+    return TakeOverService();
+  }
   WriteLine(Usage);
   return 1;
 }

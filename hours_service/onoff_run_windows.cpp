@@ -1,5 +1,5 @@
-// A run of the real onoff.exe, the program a user runs by hand: a child
-// process of the service, with
+// A run of the real onoff.exe (or show_data.exe), the program a user runs
+// by hand: a child process of the service, with
 //
 //   standard input    NUL: no keyboard, so where onoff would ask (the clock
 //                     check) it ends at once with 255
@@ -63,9 +63,13 @@ RunOutcome AwaitRun(HANDLE process, HANDLE pipe, std::string& output) {
 }  // namespace
 
 RunOutcome RunOnoffChild(SwitchWord word, std::string& output) {
-  std::string program = Program(Places(), "onoff.exe");
+  return RunProgramChild("onoff.exe", WordOf(word), output);
+}
+
+RunOutcome RunProgramChild(std::string_view name, std::string_view word, std::string& output) {
+  std::string program = Program(Places(), name);
   std::wstring application = Wide(program);
-  std::wstring line = Wide(CommandLine({program, WordOf(word), Service.DataPath}));
+  std::wstring line = Wide(CommandLine({program, word, Service.DataPath}));
 
   // Only the child's ends of the pipe and NUL are inherited.
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

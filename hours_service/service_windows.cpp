@@ -1,6 +1,8 @@
-// The service: its main (the start's ON, then the wait for a stop), its
-// control handler (stops, shut-downs, power events), its reports to the
-// service manager and to the event log.
+// The service: its main (the check of what it runs and reads, the start's
+// ON, then a minute's wait at a time for a stop, with the heartbeat and the
+// metrics file at every minute), its control handler (stops, shut-downs,
+// power events, the clock set), its reports to the service manager and to
+// the event log.
 //
 // Threads: the service manager calls the handler on the dispatcher's
 // thread (the program's main thread) and ServiceMain on another. The
@@ -9,17 +11,20 @@
 // STOP_PENDING (so that whoever asked waits for the OFF), asks for the stop
 // and returns. A sleep's OFF runs in the handler itself: the system
 // sleeps once the handler has returned, and the switch-off must be saved
-// before. The wake's ON runs there too, so that every step takes its turn
-// under RunGuard.
+// before. The wake's ON and the ON once the clock is set run there too, so
+// that every step takes its turn under RunGuard; the minute's heartbeat
+// runs on ServiceMain's thread.
 //
 //   state         accepted controls
-//   START_PENDING none: the ON runs
-//   RUNNING       STOP, PRESHUTDOWN, POWEREVENT
+//   START_PENDING none: the check and the ON run
+//   RUNNING       STOP, PRESHUTDOWN, POWEREVENT, TIMECHANGE, and the
+//                 service's own 128 (switch_rules.h); while it waits
+//                 for the clock, the exit status of the ON that found the
+//                 clock behind (1066, 255)
 //   STOP_PENDING  none: the OFF runs
 //   STOPPED       the exit status of the run that failed (event_texts.h)
 
 #include "hours_service.h"
-#include "messages.h"
 
 ServiceState Service;
 
@@ -28,19 +33,22 @@ namespace {
 // The service manager waits this long for the next checkpoint before it
 // takes a pending service for hung: well over the second between reports.
 constexpr DWORD WaitHintMs = 5000;
+constexpr DWORD MinuteMs = 60 * 1000;
 
 bool IsPending(DWORD state) { return state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING; }
 
 void ReportStatus(DWORD state) {
   SERVICE_STATUS& status = Service.Status;
   status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-  status.dwControlsAccepted =
-      state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PRESHUTDOWN | SERVICE_ACCEPT_POWEREVENT : 0;
+  status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PRESHUTDOWN |
+                                                             SERVICE_ACCEPT_POWEREVENT | SERVICE_ACCEPT_TIMECHANGE
+                                                       : 0;
   status.dwCheckPoint = !IsPending(state) ? 0 : status.dwCurrentState == state ? status.dwCheckPoint + 1 : 1;
   status.dwWaitHint = IsPending(state) ? WaitHintMs : 0;
   status.dwCurrentState = state;
-  status.dwWin32ExitCode = state == SERVICE_STOPPED ? Service.Exit.Win32 : NO_ERROR;
-  status.dwServiceSpecificExitCode = state == SERVICE_STOPPED ? Service.Exit.Specific : 0;
+  bool exitShown = state == SERVICE_STOPPED || (state == SERVICE_RUNNING && Service.Switch == SwitchState::ClockWait);
+  status.dwWin32ExitCode = exitShown ? Service.Exit.Win32 : NO_ERROR;
+  status.dwServiceSpecificExitCode = exitShown ? Service.Exit.Specific : 0;
   SetServiceStatus(Service.StatusHandle, &status);
 }
 
@@ -53,33 +61,72 @@ WORD EventLogType(EventType type) {
   return EVENTLOG_ERROR_TYPE;
 }
 
-// One event of the source hours-onoff; its message (HOURS_REPORT, "%1") is
-// the text itself. Nothing of the service waits on the log.
-void ReportToEventLog(EventType type, std::string_view text) {
-  HANDLE source = RegisterEventSourceW(nullptr, ServiceName);
-  if (source == nullptr) return;
-  std::wstring wide = Wide(text);
-  LPCWSTR strings[1] = {wide.c_str()};
-  ReportEventW(source, EventLogType(type), 0, HOURS_REPORT, nullptr, 1, 0, strings, nullptr);
-  DeregisterEventSource(source);
+// The heartbeat's run: an event only where its failure begins or ends.
+void TellHeartbeat(const RunOutcome& outcome, const std::string& output) {
+  Heartbeat beat = HeartbeatOf(outcome, output);
+  LogEvent event = HeartbeatEvent(Service.HeartbeatFailing, beat, outcome, output, Places());
+  Service.HeartbeatFailing = beat == Heartbeat::Fails;
+  if (event.Id != 0) ReportToEventLog(event);
 }
 
-// Decides, runs the word if any, logs the run and keeps the new state.
+// Decides, runs the word if any, logs the run and keeps the new state;
+// then the metrics file, at every switch and every minute.
 void TakeStep(ServiceEvent event) {
   EnterCriticalSection(&Service.RunGuard);
   SwitchStep step = NextSwitch(Service.Switch, event);
+  SwitchState before = Service.Switch;
   if (step.Word == SwitchWord::None) {
     Service.Switch = step.IfDone;
   } else {
     std::string output;
     RunOutcome outcome = RunOnoffChild(step.Word, output);
-    bool done = outcome.How == RunOutcome::End::Exited && outcome.Code == 0;
-    Service.Switch = done ? step.IfDone : step.IfFailed;
-    if (Service.Switch == SwitchState::Stopped) Service.Exit = ServiceExitOf(outcome);
-    bool stopsService = !done && FailureStopsService(step);
-    ReportToEventLog(EventTypeOf(outcome), RunEventText(event, step.Word, outcome, output, stopsService, Places()));
+    bool exited = outcome.How == RunOutcome::End::Exited;
+    SwitchState after = StateAfter(step, exited && outcome.Code == 0, exited && outcome.Code == ClockQuestionCode);
+    Service.Switch = after;
+    if (step.Word == SwitchWord::Seen) {
+      TellHeartbeat(outcome, output);
+    } else {
+      if (after == SwitchState::Stopped || after == SwitchState::ClockWait || before == SwitchState::ClockWait)
+        Service.Exit = ServiceExitOf(outcome);
+      RunReport report{event, step.Word, outcome, output, EffectOf(step, after), CauseAfter(outcome, Service.DataPath)};
+      for (const LogEvent& logged : RunEvents(report, Places())) ReportToEventLog(logged);
+    }
   }
+  // The exit status shown while it waits for the clock, or no more.
+  if ((before == SwitchState::ClockWait) != (Service.Switch == SwitchState::ClockWait) &&
+      Service.Status.dwCurrentState == SERVICE_RUNNING)
+    ReportStatus(SERVICE_RUNNING);
+  if (step.Word != SwitchWord::None || event == ServiceEvent::Minute) WriteMetrics();
   LeaveCriticalSection(&Service.RunGuard);
+}
+
+// Before anything runs: the programs and the folders that another user
+// could change are refused, the service stopped. The metrics folder's
+// problem only turns the metrics file off.
+bool StartAllowed() {
+  std::string problems = ProgramProblems();
+  std::string data = DataProblems();
+  if (!data.empty()) problems += (problems.empty() ? "" : "\r\n") + data;
+  if (!problems.empty()) {
+    RunOutcome refused{RunOutcome::End::Refused, 0};
+    RunReport report{ServiceEvent::Start, SwitchWord::On, refused, problems, ServiceEffect::Stops, PairCause::Unknown};
+    for (const LogEvent& logged : RunEvents(report, Places())) ReportToEventLog(logged);
+    Service.Exit = ServiceExitOf(refused);
+    Service.Switch = SwitchState::Stopped;
+    return false;
+  }
+  Service.MetricsFolder = MetricsFolderSetting();
+  if (!Service.MetricsFolder.empty()) {
+    std::string metrics = FolderProblems(Service.MetricsFolder, {"hours.prom", "hours.prom.tmp"});
+    if (!metrics.empty()) {
+      ReportToEventLog(MetricsEvent(false,
+                                    metrics + "\r\nThe service writes no metrics file until this is set right "
+                                              "and it is started again.",
+                                    Service.MetricsFolder + "hours.prom"));
+      Service.MetricsFolder.clear();
+    }
+  }
+  return true;
 }
 
 // The first stop asked for is the one that runs.
@@ -102,25 +149,30 @@ DWORD WINAPI OnControl(DWORD control, DWORD eventType, LPVOID, LPVOID) {
       return NO_ERROR;
     case ServiceEvent::Suspend:
     case ServiceEvent::Resume:
+    case ServiceEvent::TimeChange:
+    case ServiceEvent::Retry:
       TakeStep(event);
       if (Service.Switch == SwitchState::Stopped) AskStop(ServiceEvent::None);
       return NO_ERROR;
     case ServiceEvent::Start:
+    case ServiceEvent::Minute:
     case ServiceEvent::None:
       break;
   }
-  return control == SERVICE_CONTROL_INTERROGATE || control == SERVICE_CONTROL_POWEREVENT ? NO_ERROR
-                                                                                        : ERROR_CALL_NOT_IMPLEMENTED;
+  return control == SERVICE_CONTROL_INTERROGATE || control == SERVICE_CONTROL_POWEREVENT ||
+                 control == SERVICE_CONTROL_TIMECHANGE || control == ControlRetry
+             ? NO_ERROR
+             : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
 void WINAPI ServiceMain(DWORD, LPWSTR*) {
   Service.StatusHandle = RegisterServiceCtrlHandlerExW(ServiceName, OnControl, nullptr);
   if (Service.StatusHandle == nullptr) return;
   ReportStatus(SERVICE_START_PENDING);
-  TakeStep(ServiceEvent::Start);
+  if (StartAllowed()) TakeStep(ServiceEvent::Start);
   if (Service.Switch != SwitchState::Stopped) {
     ReportStatus(SERVICE_RUNNING);
-    WaitForSingleObject(Service.StopAsked, INFINITE);
+    while (WaitForSingleObject(Service.StopAsked, MinuteMs) == WAIT_TIMEOUT) TakeStep(ServiceEvent::Minute);
     if (Service.StopEvent != ServiceEvent::None) TakeStep(Service.StopEvent);
   }
   ReportStatus(SERVICE_STOPPED);
@@ -129,6 +181,17 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
 }  // namespace
 
 ServicePlaces Places() { return {Service.ProgramFolder, Service.DataPath}; }
+
+// One event of the source hours-onoff: its ID's message (messages.mc) is
+// the text itself. Nothing of the service waits on the log.
+void ReportToEventLog(const LogEvent& event) {
+  HANDLE source = RegisterEventSourceW(nullptr, ServiceName);
+  if (source == nullptr) return;
+  std::wstring wide = Wide(event.Text);
+  LPCWSTR strings[1] = {wide.c_str()};
+  ReportEventW(source, EventLogType(event.Type), 0, event.Id, nullptr, 1, 0, strings, nullptr);
+  DeregisterEventSource(source);
+}
 
 void ReportProgress() {
   if (IsPending(Service.Status.dwCurrentState)) ReportStatus(Service.Status.dwCurrentState);

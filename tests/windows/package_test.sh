@@ -1,14 +1,15 @@
 # The zip of the Windows build (cpack -G ZIP): its name and its files, the
 # texts with CR LF, programs that need no DLL but the system's and carry a
 # version resource and a manifest, a README.txt that gives every exit code
-# of every program; then its programs, unpacked into C:\ProgramData\ as the
-# README says (the zip's top folder with them), run in wine's console: they
+# of every program; then its programs, unpacked into C:\Program Files\ as
+# the README says (the zip's top folder with them), run in wine's console: they
 # create the pair in C:\TOOLS\START\, count a day, mend it and count the next
 # morning, and leave after each step the very bytes that the Linux build
 # leaves after the same step. Last the README's five-minute set-up, its
 # commands taken from the README as it stands and typed as they are: the
 # folder and new_data, install.cmd, show_data, a day, uninstall.cmd, the same
-# bytes again.
+# bytes again. (Wine has no tar.exe: the zip is unpacked where the README's
+# tar command puts it, and that command is checked as written.)
 #
 # Arguments: the Windows build folder, the Linux build folder.
 source "$(dirname "$0")/e2e/service_lib.sh"
@@ -23,11 +24,12 @@ Name="hours-$Version-win64"
 Zip="$E2E_TMP/pkg/$Name.zip"
 [ -f "$Zip" ] || e2e_fail "no $Name.zip: $(ls "$E2E_TMP/pkg")"
 
-# The files, unpacked where the README of the zip says: into C:\ProgramData\,
+# The files, unpacked where the README of the zip says: into C:\Program Files\,
 # which then holds the zip's folder.
-Home="$E2E_C/ProgramData/$Name"
+Home="$E2E_C/Program Files/$Name"
 Readme="$E2E_TMP/README.txt"
-python3 - "$Zip" "$E2E_C/ProgramData" "$Name" "$Readme" <<'EOF' || e2e_fail "the zip's contents"
+mkdir -p "$E2E_C/Program Files"
+python3 - "$Zip" "$E2E_C/Program Files" "$Name" "$Readme" <<'EOF' || e2e_fail "the zip's contents"
 import sys, zipfile
 zip_path, unpacked, name, readme_copy = sys.argv[1:]
 with zipfile.ZipFile(zip_path) as z:
@@ -47,7 +49,9 @@ with zipfile.ZipFile(zip_path) as z:
     for words in (b"Double-click install.cmd",
                   b"net start hours-onoff", b"Windows Logs > Application",
                   b"wevtutil qe Application /q:\"*[System[Provider[@Name='hours-onoff']]]\" /f:text /rd:true /c:20",
-                  b"\\fix_data.exe C:\\ProgramData\\hours\\", b"Double-click uninstall.cmd", b"-x64.msi",
+                  b"\\fix_data.exe\" C:\\ProgramData\\hours\\", b"Double-click uninstall.cmd", b"-x64.msi",
+                  b"tar -xf \"%USERPROFILE%\\Downloads\\" + name.encode() + b".zip\" -C \"C:\\Program Files\"",
+                  b"EventID=204", b"sc control hours-onoff 128", b"METRICSDIR=",
                   b"%ERRORLEVEL%"):
         if words not in readme:
             sys.exit("README.txt does not say %r" % words)
@@ -55,7 +59,7 @@ with zipfile.ZipFile(zip_path) as z:
     codes = readme.decode().replace("\r\n", "\n").split("Exit codes (%ERRORLEVEL% in a batch file)")[1]
     codes = codes.split("Any other code is a failing file operation")[0]
     expected = {"onoff": "0 1 2 3 4 6 255", "fix_data": "0 2 6 255", "new_data": "0 2 6 255", "show_data": "0 1 2 3",
-                "hours_service": "0 1 2 3 4 5"}
+                "hours_service": "0 1 2 3 4 5 6"}
     for block in codes.split("\n\n"):
         head = block.strip().split("\n")[0] if block.strip() else ""
         program = head.split(" ")[0].rstrip(":")
@@ -156,12 +160,18 @@ e2e_expect_stty_unchanged
 readme_part() {  # FROM TO: the lines after the one holding FROM, up to the one holding TO
   tr -d '\r' <"$Readme" | awk -v from="$1" -v to="$2" 'index($0, to) && on { exit } on { print } index($0, from) { on = 1 }'
 }
-mapfile -t Step2 < <(readme_part 'Prompt, "Run as administrator") and type' 'new_data asks' | sed -n 's/^     //p')
+mapfile -t Step2 < <(readme_part '("Run as administrator") and type' 'new_data asks' | sed -n 's/^     //p')
 e2e_expect_eq "step 2's commands" 2 "${#Step2[@]}"
 Step3=$(tr -d '\r' <"$Readme" | sed -n 's/^3\. Double-click install\.cmd in \(.*\) \. It asks$/\1/p')
 [ -n "$Step3" ] || e2e_fail "README.txt names no folder of install.cmd in step 3"
-ShowData=$(tr -d '\r' <"$Readme" | tr '\n' ' ' | sed -n 's/.*At any moment, "\([^"]*show_data\.exe\) *\([^"]*\)" shows the record.*/\1 \2/p')
-[ -n "$ShowData" ] || e2e_fail "README.txt gives no show_data command"
+# The show_data command on a line of its own, to be copied as it stands.
+ShowData=$(readme_part 'and changes nothing (any user may run it):' 'The MSI' | sed -n 's/^  \([^ ].*\)$/\1/p')
+[[ "$ShowData" == *show_data.exe* ]] || e2e_fail "README.txt gives no show_data command: $ShowData"
+# A line as it is typed at the Command Prompt: in a batch file of its own.
+typed() {  # LINE
+  printf '@%s\r\n' "$1" >"$E2E_C/typed.bat"
+  win cmd /c 'C:\typed.bat'
+}
 mkdir -p "$E2E_WORK/linux/e"
 Dir="$E2E_C/ProgramData/hours"
 linux_pair() {
@@ -171,15 +181,13 @@ linux_pair() {
 at '2026-01-07 08:00:00'
 wine_cmd '2026-01-07 08:00:00' "${Step2[0]}"
 e2e_expect_eq "exit code of \"${Step2[0]}\"" 0 "$E2E_CODE"
-read -r -a typed <<<"${Step2[1]}"
-e2e_program() { printf '%s\n' "$1"; }
-e2e_start '2026-01-07 08:00:00' "${typed[@]}"
-e2e_wait_for 'Do you want to create the file C:\ProgramData\hours\HOURS.DAT ? (Y/N)'
-e2e_type y
-e2e_expect_exit 0
+printf 'y' >"$E2E_TMP/yes"
+WIN_INPUT="$E2E_TMP/yes" typed "${Step2[1]}"
+e2e_expect_eq "exit code of ${Step2[1]}" 0 "$E2E_CODE"
+expect_output 'Do you want to create the file C:\ProgramData\hours\HOURS.DAT ? (Y/N)'
 linux_step '2026-01-07 08:00:00' 'y' new_data e/
 at '2026-01-07 08:00:05'
-win cmd /c "${Step3}install.cmd"
+typed "\"${Step3}install.cmd\""
 e2e_expect_eq 'exit code of install.cmd' 0 "$E2E_CODE"
 Shown=$(readme_part 'once, and says so:' 'Nothing else is needed' | sed -n 's/^     //p' | sed '$s/ \.\.\.$//')
 [[ "$(tr -d '\r' <"$E2E_OUT")" == "$Shown"* ]] ||
@@ -187,12 +195,11 @@ Shown=$(readme_part 'once, and says so:' 'Nothing else is needed' | sed -n 's/^ 
 await_state RUNNING
 linux_step '2026-01-07 08:00:05' '' onoff ON e/
 linux_pair
-read -r -a typed <<<"$ShowData"
-win "${typed[@]}"
-e2e_expect_eq "exit code of \"$ShowData\"" 0 "$E2E_CODE"
+typed "$ShowData"
+e2e_expect_eq "exit code of $ShowData" 0 "$E2E_CODE"
 expect_output 'Status:        running' 'Switched on:   8:00.00 on 1-7-2026'
 at '2026-01-07 17:30:00'
-win cmd /c "${Step3}uninstall.cmd"
+typed "\"${Step3}uninstall.cmd\""
 e2e_expect_eq 'exit code of uninstall.cmd' 0 "$E2E_CODE"
 expect_output 'The service hours-onoff is stopped: the switch-off is recorded.' \
   'The service hours-onoff is removed. The hours stay in C:\ProgramData\hours\ (HOURS.DAT and HOURS.BAK)'

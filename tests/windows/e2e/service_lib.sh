@@ -31,17 +31,19 @@
 #   registry_value KEY VALUE        the data of a registry value, or empty
 #   prefix_processes PATTERN        the Linux pids of the prefix's processes whose
 #                                   command line matches
-#   expect_events TYPE TEXT ...     the events that the service has written since
+#   expect_events TYPE ID TEXT ...  the events that the service has written since
 #                                   the last look, in order: TYPE Information,
-#                                   Warning or Error, TEXT the whole text, or its
-#                                   beginning and "..."
+#                                   Warning or Error, ID the event's ID, TEXT the
+#                                   whole text, or its beginning and "..."
 #
 # The event log: wine keeps no events, but ReportEventW shows each text on
 # wine's eventlog channel, at the level of its type (trace: Information,
 # warn: Warning, err: Error), cut after some 200 characters and written as
-# a C string. A boot starts the session with that channel on and wine's
-# messages in $WineLog, so the services started in the session, which
-# write theirs where the session's first process did, write them there.
+# a C string, and just before it the call's type, category and ID on the
+# advapi channel's fixme line. A boot starts the session with both on and
+# wine's messages in $WineLog, so the services started in the session,
+# which write theirs where the session's first process did, write them
+# there.
 #
 # Why a clock file (FAKETIME_TIMESTAMP_FILE): wine's service manager passes
 # the environment of the session's first process to the services it
@@ -63,7 +65,7 @@ service_init() {
 at() { printf '%s\n' "$1" >"$Clock"; }
 
 boot() {
-  env -u FAKETIME FAKETIME_TIMESTAMP_FILE="$Clock" HOURS_WINEDEBUG=-all,+eventlog HOURS_WINE_LOG="$WineLog" \
+  env -u FAKETIME FAKETIME_TIMESTAMP_FILE="$Clock" HOURS_WINEDEBUG=-all,+eventlog,fixme+advapi HOURS_WINE_LOG="$WineLog" \
     "$E2E_RUN_EXE" --restart-prefix "$E2E_PREFIX" ||
     e2e_fail "the prefix's session did not start anew"
 }

@@ -74,7 +74,7 @@ start_case() {
   await_stopped_with 1460 0
   expect_stand_in_gone
   e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Pair"
-  expect_events Error 'At the start of the service, onoff ON C:\ProgramData\hours\ did not end within 30 s and was ended...'
+  expect_events Error 207 'At the start of the service, onoff ON C:\ProgramData\hours\ did not end within 30 s and was ended...'
 }
 
 # The stop: installed with the real onoff, stopped with the stalled one.
@@ -84,7 +84,7 @@ stop_case() {
   win 'C:\ProgramData\hours\hours_service.exe' install
   e2e_expect_eq 'exit code of install' 0 "$E2E_CODE"
   await_state RUNNING
-  expect_events Information 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0...'
+  expect_events Information 100 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0...'
   cp "$Stalled" "$Dir/onoff.exe"
   Start=$(date +%s)
   win net stop hours-onoff
@@ -97,7 +97,7 @@ stop_case() {
   expect_growing "$Checkpoints"
   expect_stand_in_gone
   e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Pair"
-  expect_events Error 'At the stop of the service, onoff OFF C:\ProgramData\hours\ did not end within 30 s and was ended...'
+  expect_events Error 207 'At the stop of the service, onoff OFF C:\ProgramData\hours\ did not end within 30 s and was ended...'
 }
 
 # At once: the start in the script's prefix, the stop in the second one,

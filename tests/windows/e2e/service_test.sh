@@ -62,7 +62,7 @@ e2e_expect_file_bytes "$Dir/HOURS.BAK" "$Evening"
 by_hand ON
 expect_as_by_hand
 await_state RUNNING
-expect_events Information 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0.
+expect_events Information 100 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0.
 The computer has been turned off at 18:15.30 on 1-4-2026.
 So far I had41.3 hours of work.'
 # As the service manager and the event log keep it.
@@ -85,7 +85,7 @@ expect_service_exit 0 0
 e2e_expect_file_bytes "$Dir/HOURS.DAT" '01 6c 11 00 00 00 00 00 05 00 01 00 ea 07 86 00 00 00 00 48'
 by_hand OFF
 expect_as_by_hand
-expect_events Information 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0.
+expect_events Information 101 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0.
 The computer has been working since 8:15.00.
 That'"'"'s actually 8 hours and 45 minutes !
 So far I had50.0 hours of work.'
@@ -96,7 +96,7 @@ boot
 await_state RUNNING
 by_hand ON
 expect_as_by_hand
-expect_events Information 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0.
+expect_events Information 100 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0.
 The computer has been turned off at 17:00.00 on 1-5-2026.
 So far I had50.0 hours of work.'
 
@@ -107,22 +107,45 @@ at '2026-01-06 07:00:00'
 win net stop hours-onoff
 await_stopped_with 1066 255
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
-expect_events Error 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 255...'
-# And a boot with it: the ON ends with 255, the service stops by itself.
+expect_events Error 204 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 255...'
+# And a boot with it: the ON ends with 255, and the service waits for the
+# clock, running, with that ON's exit status; a stop meanwhile records
+# nothing, and the status stays that ON's.
 boot
+await_state RUNNING
+expect_service_exit 1066 255
+e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
+expect_events Error 204 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 255...'
+win net stop hours-onoff
 await_stopped_with 1066 255
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
-expect_events Error 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 255...'
-# The clock set right, started by hand: ON finds it running, saves nothing.
-at '2026-01-06 12:00:00'
-win net start hours-onoff
-e2e_expect_eq 'exit code of net start' 0 "$E2E_CODE"
+expect_events
+# Once more, and asked to try again with the clock still behind: the ON
+# runs again, its event tells, and the service waits on. Then with the
+# clock set right: the ON finds the record running and saves nothing, and
+# the service runs on as after any start. (Windows tells the service of a
+# clock set with SERVICE_CONTROL_TIMECHANGE, which takes the same step, but
+# only Windows sends it: wine's service manager refuses it from a program,
+# as Windows does, with 87. Wine's sc has no "control", so send_control.exe
+# sends the 128 that an administrator sends with sc.)
+boot
 await_state RUNNING
-e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
-expect_events Information 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0.
+expect_events Error 204 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 255...'
+win "$E2E_BUILD/tests/windows/send_control.exe" hours-onoff 16
+e2e_expect_eq 'the clock set, told by a program' 'send_control: 87' "$(tr -d '\r' <"$E2E_OUT")"
+at '2026-01-06 07:30:00'
+win "$E2E_BUILD/tests/windows/send_control.exe" hours-onoff 128
+e2e_expect_eq 'asked to try again' 'send_control: 0' "$(tr -d '\r' <"$E2E_OUT")"
+expect_events Error 204 'Asked to try again, onoff ON C:\ProgramData\hours\ ended with exit code 255...'
+expect_service_exit 1066 255
+at '2026-01-06 12:00:00'
+win "$E2E_BUILD/tests/windows/send_control.exe" hours-onoff 128
+expect_events Information 100 'Asked to try again, onoff ON C:\ProgramData\hours\ ended with exit code 0.
 This computer has been working since 8:02.05 already.
 That'"'"'s actually 3 hours and 58 minutes !
 So far I had53.10 hours of work.'
+expect_service_exit 0 0
+e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
 
 # Uninstall: the stop records the switch-off; the service and the event
 # source go, the pair stays.
@@ -133,7 +156,7 @@ expect_output 'The service hours-onoff is stopped: the switch-off is recorded.' 
   'The service hours-onoff is removed. The hours stay in C:\ProgramData\hours\ (HOURS.DAT and HOURS.BAK), and the event log keeps its reports.'
 by_hand OFF
 expect_as_by_hand
-expect_events Information 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0...'
+expect_events Information 101 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0...'
 e2e_expect_eq 'the service after uninstall' '' "$(service_field STATE)"
 e2e_expect_eq 'the event source after uninstall' '' "$(registry_value "$Source" EventMessageFile)"
 win "$Service" uninstall
@@ -153,7 +176,7 @@ cp "$E2E_OUT" "$E2E_TMP/install.out"
 e2e_expect_eq 'the command line' '"C:\Program Files\hours\hours_service.exe" run "C:\Hours data\\"' \
   "$(registry_value "$Key" ImagePath)"
 expect_service_exit 1066 2
-expect_events Error 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 2...'
+expect_events Error 200 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 2...'
 # That command, typed as the message shows it, answered Y; then the start.
 sed -n 's/^  \("C:\\Program Files\\hours\\new_data.exe" .*\)$/@\1/p' "$E2E_TMP/install.out" | tr -d '\r' | sed 's/$/\r/' >"$E2E_C/create.bat"
 printf 'y\n' >"$E2E_TMP/yes"
@@ -164,14 +187,14 @@ Created=$(e2e_hex "$E2E_C/Hours data/HOURS.DAT")
 win net start hours-onoff
 await_state RUNNING
 e2e_expect_file_bytes "$E2E_C/Hours data/HOURS.DAT" "$Created"
-expect_events Information 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 0...'
+expect_events Information 100 'At the start of the service, onoff ON "C:\Hours data\\" ended with exit code 0...'
 at '2026-01-06 18:00:00'
 win "$Service" uninstall
 e2e_expect_eq 'exit code of uninstall' 0 "$E2E_CODE"
 expect_output 'The hours stay in C:\Hours data\ (HOURS.DAT and HOURS.BAK)'
 [ "$(e2e_hex "$E2E_C/Hours data/HOURS.DAT" | cut -d' ' -f2)" = 6c ] || e2e_fail "no switch-off in C:\\Hours data\\"
 e2e_expect_file_bytes "$E2E_C/Hours data/HOURS.BAK" "$Created"
-expect_events Information 'At the stop of the service, onoff OFF "C:\Hours data\\" ended with exit code 0...'
+expect_events Information 101 'At the stop of the service, onoff OFF "C:\Hours data\\" ended with exit code 0...'
 
 # A damaged record (Status "A"): the install's first ON fails, and a start
 # by hand is held in onoff's error pause (3 s) when uninstall comes; it
@@ -180,7 +203,7 @@ damage_pair "$Dir"
 at '2026-01-07 08:00:00'
 win "$Service" install
 e2e_expect_eq 'exit code of install over a damaged pair' 4 "$E2E_CODE"
-expect_events Error "$FailedStart"
+expect_events Error 203 "$FailedStart"
 win sc start hours-onoff
 e2e_expect_eq 'the state after sc start' '2 START_PENDING' "$(service_field STATE)"
 win "$Service" uninstall
@@ -190,4 +213,4 @@ expect_output 'The service hours-onoff was starting, and has stopped by itself: 
   'The service hours-onoff is removed.'
 e2e_expect_eq 'the service after uninstall during a start' '' "$(service_field STATE)"
 e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Damaged"
-expect_events Error "$FailedStart"
+expect_events Error 203 "$FailedStart"
