@@ -24,7 +24,7 @@ build_needs=(cmake make g++)
 test_needs=(clang clang-format-14 libgtest-dev libgmock-dev libbenchmark-dev tmux faketime strace util-linux python3 tzdata
             dpkg-dev binutils groff-base man-db mandoc lintian systemd mmdebstrap systemd-container
             prometheus prometheus-node-exporter qemu-system-x86 e2fsprogs
-            g++-mingw-w64-x86-64-posix wine wine64 wixl)
+            g++-mingw-w64-x86-64-posix wine wine64 wixl msitools)
 # wine is only ever started by tests/windows/run_exe.sh, under `unshare -r`:
 # a Windows program run as root outside it would set this machine's clock.
 

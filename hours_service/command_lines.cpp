@@ -62,9 +62,9 @@ std::string DataPathProblem(std::string_view dataPath) {
   std::string shown(dataPath);
   if (dataPath.empty()) return "No data folder is given: give a drive and a folder, as C:\\ProgramData\\hours\\ .";
   if (!drive && !share)
-    return "The data folder " + shown + " is not a whole path: give a drive and a folder, as C:\\ProgramData\\hours\\ .";
-  if (!IsSeparator(dataPath.back()))
-    return "The data folder " + shown + " must end in a backslash: " + shown + "\\ .";
+    return "The data folder " + shown +
+           " is not a whole path: give a drive and a folder, as C:\\ProgramData\\hours\\ .";
+  if (!IsSeparator(dataPath.back())) return "The data folder " + shown + " must end in a backslash: " + shown + "\\ .";
   if (dataPath.size() > TextCapacity) return "The data folder " + shown + " is longer than onoff takes (255 bytes).";
   return {};
 }

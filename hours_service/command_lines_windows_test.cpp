@@ -32,8 +32,20 @@ const char* const Programs[] = {"C:\\ProgramData\\hours\\onoff.exe", "C:\\Progra
                                 "D:\\R&D (2026)\\hours\\hours_service.exe"};
 
 const char* const Words[] = {
-    "ON", "C:\\ProgramData\\hours\\", "", "C:\\Hours data\\", "D:\\my hours\\\\", "\\\\server\\share\\a b\\",
-    "a\"b", "a\\\"b", "a\\\\\"b\\", "\"", "\\", " ", "tab\there", "C:\\Zeit\xc3\xa4 \xe2\x82\xac\\",
+    "ON",
+    "C:\\ProgramData\\hours\\",
+    "",
+    "C:\\Hours data\\",
+    "D:\\my hours\\\\",
+    "\\\\server\\share\\a b\\",
+    "a\"b",
+    "a\\\"b",
+    "a\\\\\"b\\",
+    "\"",
+    "\\",
+    " ",
+    "tab\there",
+    "C:\\Zeit\xc3\xa4 \xe2\x82\xac\\",
 };
 
 TEST(CommandLinesOnWindows, EveryWordComesBackWhole) {

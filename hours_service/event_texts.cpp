@@ -14,18 +14,24 @@ constexpr std::string_view SeenFailureLine = "onoff --seen: ";
 
 std::string_view WhenOf(ServiceEvent event) {
   switch (event) {
-    case ServiceEvent::Start: return "At the start of the service";
-    case ServiceEvent::Stop: return "At the stop of the service";
-    case ServiceEvent::ShutDown: return "At the shut-down";
-    case ServiceEvent::Suspend: return "Before a sleep";
-    case ServiceEvent::Resume: return "At a wake-up";
+    case ServiceEvent::Start:
+      return "At the start of the service";
+    case ServiceEvent::Stop:
+      return "At the stop of the service";
+    case ServiceEvent::ShutDown:
+      return "At the shut-down";
+    case ServiceEvent::Suspend:
+      return "Before a sleep";
+    case ServiceEvent::Resume:
+      return "At a wake-up";
     case ServiceEvent::TimeChange:
       return "Once the clock was set";
     case ServiceEvent::Retry:
       return "Asked to try again";
     case ServiceEvent::Minute:
       return "Every minute";
-    case ServiceEvent::None: break;
+    case ServiceEvent::None:
+      break;
   }
   return "At an event";
 }
@@ -198,12 +204,14 @@ std::string Advice(const RunOutcome& outcome, SwitchWord word, PairCause cause, 
 std::string RunSummary(SwitchWord word, const RunOutcome& outcome, const ServicePlaces& places) {
   std::string run = CommandLine({"onoff", WordOf(word), places.DataPath});
   switch (outcome.How) {
-    case RunOutcome::End::Exited: return run + " ended with exit code " + std::to_string(outcome.Code);
+    case RunOutcome::End::Exited:
+      return run + " ended with exit code " + std::to_string(outcome.Code);
     case RunOutcome::End::PassedLimit:
       return run + " did not end within " + std::to_string(RunLimitSeconds) + " s and was ended";
     case RunOutcome::End::Refused:
       return "the service refused to run " + run;
-    case RunOutcome::End::NotStarted: break;
+    case RunOutcome::End::NotStarted:
+      break;
   }
   return Program(places, "onoff.exe") + " could not be started (Windows error " + std::to_string(outcome.Code) + ")";
 }
@@ -251,15 +259,16 @@ std::string RunEventText(const RunReport& report, const ServicePlaces& places) {
   std::string advice = Advice(report.Outcome, report.Word, report.Cause, places);
   if (!advice.empty()) text += std::string(LineEnd) + advice;
   if (report.Effect == ServiceEffect::Stops)
-    text += std::string(LineEnd) + "The service has stopped. Once this is set right, start it again: net start hours-onoff";
+    text +=
+        std::string(LineEnd) + "The service has stopped. Once this is set right, start it again: net start hours-onoff";
   if (report.Effect == ServiceEffect::WaitsForClock)
     text += std::string(LineEnd) +
             "The service goes on and records nothing until then; a stop meanwhile records nothing either.";
   return text;
 }
 
-std::vector<LogEvent> RunEvents(const RunReport& report, const ServicePlaces& places) {
-  std::vector<LogEvent> events;
+std::vector<EventLogEntry> RunEvents(const RunReport& report, const ServicePlaces& places) {
+  std::vector<EventLogEntry> events;
   std::string run = CommandLine({"onoff", WordOf(report.Word), places.DataPath});
   std::string when(WhenOf(report.Event));
   std::string mended = LinesStarting(report.Output, MendedLine);
@@ -283,8 +292,8 @@ Heartbeat HeartbeatOf(const RunOutcome& outcome, std::string_view output) {
   return Heartbeat::Fails;
 }
 
-LogEvent HeartbeatEvent(bool wasFailing, Heartbeat now, const RunOutcome& outcome, std::string_view output,
-                        const ServicePlaces& places) {
+EventLogEntry HeartbeatEvent(bool wasFailing, Heartbeat now, const RunOutcome& outcome, std::string_view output,
+                             const ServicePlaces& places) {
   std::string run = CommandLine({"onoff", "--seen", places.DataPath});
   if (now == Heartbeat::Fails && !wasFailing) {
     std::string text = "Every minute, " + RunSummary(SwitchWord::Seen, outcome, places) + ".";
@@ -322,7 +331,7 @@ std::string WithLineFeeds(std::string_view output) {
   return text;
 }
 
-LogEvent MetricsEvent(bool wasFailing, std::string_view problem, std::string_view file) {
+EventLogEntry MetricsEvent(bool wasFailing, std::string_view problem, std::string_view file) {
   if (!problem.empty() && !wasFailing)
     return {EventMetricsFailed, EventType::Error,
             "The metrics file " + std::string(file) + " could not be written:\r\n" + std::string(problem)};
@@ -333,11 +342,14 @@ LogEvent MetricsEvent(bool wasFailing, std::string_view problem, std::string_vie
 
 ServiceExit ServiceExitOf(const RunOutcome& outcome) {
   switch (outcome.How) {
-    case RunOutcome::End::Exited: return outcome.Code == 0 ? ServiceExit{} : ServiceExit{ErrorServiceSpecific, outcome.Code};
-    case RunOutcome::End::PassedLimit: return {ErrorTimeout, 0};
+    case RunOutcome::End::Exited:
+      return outcome.Code == 0 ? ServiceExit{} : ServiceExit{ErrorServiceSpecific, outcome.Code};
+    case RunOutcome::End::PassedLimit:
+      return {ErrorTimeout, 0};
     case RunOutcome::End::Refused:
       return {ErrorAccessDenied, 0};
-    case RunOutcome::End::NotStarted: break;
+    case RunOutcome::End::NotStarted:
+      break;
   }
   return {outcome.Code, 0};
 }

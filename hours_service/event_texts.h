@@ -90,7 +90,7 @@ constexpr uint16_t EventIds[] = {100, 101, 102, 103, 104, 105, 110, 111, 120, 20
 EventType EventTypeOfId(uint16_t id);
 
 // One event as the service writes it.
-struct LogEvent {
+struct EventLogEntry {
   uint16_t Id = 0;
   EventType Type = EventType::Information;
   std::string Text;
@@ -148,7 +148,7 @@ std::string RunEventText(const RunReport& report, const ServicePlaces& places);
 
 // The events of a run, in the order they are written: its findings (110,
 // 111), then its own.
-std::vector<LogEvent> RunEvents(const RunReport& report, const ServicePlaces& places);
+std::vector<EventLogEntry> RunEvents(const RunReport& report, const ServicePlaces& places);
 
 // The heartbeat's run, every minute: whether it worked, and whether it
 // failed because the onoff.exe beside the service does not know --seen yet
@@ -160,8 +160,8 @@ Heartbeat HeartbeatOf(const RunOutcome& outcome, std::string_view output);
 
 // The event after a heartbeat, if any (Id 0: none): a failure once, when it
 // begins, and the first run that works after it.
-LogEvent HeartbeatEvent(bool wasFailing, Heartbeat now, const RunOutcome& outcome, std::string_view output,
-                        const ServicePlaces& places);
+EventLogEntry HeartbeatEvent(bool wasFailing, Heartbeat now, const RunOutcome& outcome, std::string_view output,
+                             const ServicePlaces& places);
 
 // show_data --openmetrics's output goes into the metrics file only whole,
 // as on Linux: not after its exit code 1 (it could not be written whole),
@@ -176,7 +176,7 @@ std::string WithLineFeeds(std::string_view output);
 
 // The event of a metrics file that could not be written (211), once, when
 // the failure begins, and of the first write after one (105); Id 0: none.
-LogEvent MetricsEvent(bool wasFailing, std::string_view problem, std::string_view file);
+EventLogEntry MetricsEvent(bool wasFailing, std::string_view problem, std::string_view file);
 
 // The service's exit status after a run that failed: onoff's exit code as
 // the service-specific code (ERROR_SERVICE_SPECIFIC_ERROR, 1066), a run at

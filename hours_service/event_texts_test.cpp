@@ -26,7 +26,8 @@ constexpr const char* NotRunning =
 constexpr const char* Stopped = "\r\n\r\nRuntime error 101 at 0000:0163.\r\n";
 
 TEST(EventTexts, OutputLines) {
-  EXPECT_EQ(OutputLines(TurnedOff), "The computer has been turned off at 18:15.30 on 1-4-2026.\r\nSo far I had41.3 hours of work.");
+  EXPECT_EQ(OutputLines(TurnedOff),
+            "The computer has been turned off at 18:15.30 on 1-4-2026.\r\nSo far I had41.3 hours of work.");
   EXPECT_EQ(OutputLines(NoPair), " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )");
   EXPECT_EQ(OutputLines(""), "");
   EXPECT_EQ(OutputLines("\r\n\a\r\n   \r\n"), "");
@@ -323,7 +324,7 @@ TEST(EventTexts, Findings) {
       "So far I had12.3 hours of work.\r\n\r\n";
   ServicePlaces places{"C:\\Program Files\\hours\\", "C:\\ProgramData\\hours\\"};
   RunReport report{ServiceEvent::Start, SwitchWord::On, {End::Exited, 0}, missed, GoesOn, PairCause::Unknown};
-  std::vector<LogEvent> events = RunEvents(report, places);
+  std::vector<EventLogEntry> events = RunEvents(report, places);
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].Id, 110);
   EXPECT_EQ(events[0].Type, EventType::Warning);
@@ -378,7 +379,7 @@ TEST(EventTexts, Heartbeat) {
 
   ServicePlaces places{"C:\\Program Files\\hours\\", "C:\\ProgramData\\hours\\"};
   // A failure is told once, when it begins; the first run that works after it too.
-  LogEvent failed = HeartbeatEvent(false, Heartbeat::Fails, {End::Exited, 2}, noPair, places);
+  EventLogEntry failed = HeartbeatEvent(false, Heartbeat::Fails, {End::Exited, 2}, noPair, places);
   EXPECT_EQ(failed.Id, 210);
   EXPECT_EQ(failed.Type, EventType::Error);
   EXPECT_EQ(failed.Text.rfind("Every minute, onoff --seen C:\\ProgramData\\hours\\ ended with exit code 2.\r\n"
@@ -386,7 +387,7 @@ TEST(EventTexts, Heartbeat) {
                               0),
             0u);
   EXPECT_EQ(HeartbeatEvent(true, Heartbeat::Fails, {End::Exited, 2}, noPair, places).Id, 0);
-  LogEvent again = HeartbeatEvent(true, Heartbeat::Works, {End::Exited, 0}, "", places);
+  EventLogEntry again = HeartbeatEvent(true, Heartbeat::Works, {End::Exited, 0}, "", places);
   EXPECT_EQ(again.Id, 104);
   EXPECT_EQ(again.Text, "Every minute, onoff --seen C:\\ProgramData\\hours\\ works again.");
   EXPECT_EQ(HeartbeatEvent(false, Heartbeat::Works, {End::Exited, 0}, "", places).Id, 0);

@@ -144,7 +144,7 @@ std::string MetricsFolderSetting();
 // show_data --openmetrics DataPath into MetricsFolder\hours.prom, whole,
 // and the events of a failure and of the first write after one.
 void WriteMetrics();
-void ReportToEventLog(const LogEvent& event);
+void ReportToEventLog(const EventLogEntry& event);
 
 // --- install and uninstall (install_windows.cpp) ---
 

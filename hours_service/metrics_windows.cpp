@@ -64,7 +64,7 @@ void WriteMetrics() {
     problem +=
         "\r\nThe last whole file stays. The service tries again at every switch and every minute, and tells "
         "this once.";
-  LogEvent event = MetricsEvent(Service.MetricsFailing, problem, Service.MetricsFolder + "hours.prom");
+  EventLogEntry event = MetricsEvent(Service.MetricsFailing, problem, Service.MetricsFolder + "hours.prom");
   Service.MetricsFailing = !problem.empty();
   if (event.Id != 0) ReportToEventLog(event);
 }

@@ -54,9 +54,12 @@ void ReportStatus(DWORD state) {
 
 WORD EventLogType(EventType type) {
   switch (type) {
-    case EventType::Information: return EVENTLOG_INFORMATION_TYPE;
-    case EventType::Warning: return EVENTLOG_WARNING_TYPE;
-    case EventType::Error: break;
+    case EventType::Information:
+      return EVENTLOG_INFORMATION_TYPE;
+    case EventType::Warning:
+      return EVENTLOG_WARNING_TYPE;
+    case EventType::Error:
+      break;
   }
   return EVENTLOG_ERROR_TYPE;
 }
@@ -64,7 +67,7 @@ WORD EventLogType(EventType type) {
 // The heartbeat's run: an event only where its failure begins or ends.
 void TellHeartbeat(const RunOutcome& outcome, const std::string& output) {
   Heartbeat beat = HeartbeatOf(outcome, output);
-  LogEvent event = HeartbeatEvent(Service.HeartbeatFailing, beat, outcome, output, Places());
+  EventLogEntry event = HeartbeatEvent(Service.HeartbeatFailing, beat, outcome, output, Places());
   Service.HeartbeatFailing = beat == Heartbeat::Fails;
   if (event.Id != 0) ReportToEventLog(event);
 }
@@ -89,7 +92,7 @@ void TakeStep(ServiceEvent event) {
       if (after == SwitchState::Stopped || after == SwitchState::ClockWait || before == SwitchState::ClockWait)
         Service.Exit = ServiceExitOf(outcome);
       RunReport report{event, step.Word, outcome, output, EffectOf(step, after), CauseAfter(outcome, Service.DataPath)};
-      for (const LogEvent& logged : RunEvents(report, Places())) ReportToEventLog(logged);
+      for (const EventLogEntry& logged : RunEvents(report, Places())) ReportToEventLog(logged);
     }
   }
   // The exit status shown while it waits for the clock, or no more.
@@ -110,7 +113,7 @@ bool StartAllowed() {
   if (!problems.empty()) {
     RunOutcome refused{RunOutcome::End::Refused, 0};
     RunReport report{ServiceEvent::Start, SwitchWord::On, refused, problems, ServiceEffect::Stops, PairCause::Unknown};
-    for (const LogEvent& logged : RunEvents(report, Places())) ReportToEventLog(logged);
+    for (const EventLogEntry& logged : RunEvents(report, Places())) ReportToEventLog(logged);
     Service.Exit = ServiceExitOf(refused);
     Service.Switch = SwitchState::Stopped;
     return false;
@@ -184,7 +187,7 @@ ServicePlaces Places() { return {Service.ProgramFolder, Service.DataPath}; }
 
 // One event of the source hours-onoff: its ID's message (messages.mc) is
 // the text itself. Nothing of the service waits on the log.
-void ReportToEventLog(const LogEvent& event) {
+void ReportToEventLog(const EventLogEntry& event) {
   HANDLE source = RegisterEventSourceW(nullptr, ServiceName);
   if (source == nullptr) return;
   std::wstring wide = Wide(event.Text);

@@ -2,22 +2,29 @@
 
 ServiceEvent EventOfControl(uint32_t control, uint32_t eventType) {
   switch (control) {
-    case ControlStop: return ServiceEvent::Stop;
+    case ControlStop:
+      return ServiceEvent::Stop;
     case ControlPreshutdown:
-    case ControlShutdown: return ServiceEvent::ShutDown;
+    case ControlShutdown:
+      return ServiceEvent::ShutDown;
     case ControlTimeChange:
       return ServiceEvent::TimeChange;
     case ControlRetry:
       return ServiceEvent::Retry;
-    case ControlPowerEvent: break;
-    default: return ServiceEvent::None;
+    case ControlPowerEvent:
+      break;
+    default:
+      return ServiceEvent::None;
   }
   switch (eventType) {
-    case PowerSuspend: return ServiceEvent::Suspend;
+    case PowerSuspend:
+      return ServiceEvent::Suspend;
     case PowerResumeAutomatic:
     case PowerResumeSuspend:
-    case PowerResumeCritical: return ServiceEvent::Resume;
-    default: return ServiceEvent::None;
+    case PowerResumeCritical:
+      return ServiceEvent::Resume;
+    default:
+      return ServiceEvent::None;
   }
 }
 

@@ -60,11 +60,11 @@ constexpr uint32_t ControlShutdown = 5;
 constexpr uint32_t ControlPowerEvent = 13;
 constexpr uint32_t ControlPreshutdown = 15;
 constexpr uint32_t ControlTimeChange = 16;
-constexpr uint32_t ControlRetry = 128;          // a control of the service's own (128 to 255)
-constexpr uint32_t PowerSuspend = 4;            // PBT_APMSUSPEND
-constexpr uint32_t PowerResumeCritical = 6;     // PBT_APMRESUMECRITICAL
-constexpr uint32_t PowerResumeSuspend = 7;      // PBT_APMRESUMESUSPEND
-constexpr uint32_t PowerResumeAutomatic = 18;   // PBT_APMRESUMEAUTOMATIC
+constexpr uint32_t ControlRetry = 128;         // a control of the service's own (128 to 255)
+constexpr uint32_t PowerSuspend = 4;           // PBT_APMSUSPEND
+constexpr uint32_t PowerResumeCritical = 6;    // PBT_APMRESUMECRITICAL
+constexpr uint32_t PowerResumeSuspend = 7;     // PBT_APMRESUMESUSPEND
+constexpr uint32_t PowerResumeAutomatic = 18;  // PBT_APMRESUMEAUTOMATIC
 
 enum class ServiceEvent : uint8_t { None, Start, Stop, ShutDown, Suspend, Resume, TimeChange, Retry, Minute };
 enum class SwitchState : uint8_t { NotStarted, On, Asleep, ClockWait, Stopped };

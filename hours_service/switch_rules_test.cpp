@@ -95,8 +95,8 @@ const Case Cases[] = {
 TEST(SwitchRules, EachStateAndEvent) {
   for (const Case& c : Cases) {
     SwitchStep step = NextSwitch(c.State, EventOf(c.Control, c.EventType));
-    std::string name = "state " + std::to_string(static_cast<int>(c.State)) + ", control " +
-                       std::to_string(c.Control) + ", event " + std::to_string(c.EventType);
+    std::string name = "state " + std::to_string(static_cast<int>(c.State)) + ", control " + std::to_string(c.Control) +
+                       ", event " + std::to_string(c.EventType);
     EXPECT_EQ(step.Word, c.Word) << name;
     EXPECT_EQ(step.IfDone, c.IfDone) << name;
     EXPECT_EQ(step.IfFailed, c.IfFailed) << name;
