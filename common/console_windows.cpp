@@ -550,13 +550,37 @@ void ReadClock(ClockValues& clock) {
   clock.UtcOffsetMinutes = offset;
 }
 
-// Windows names no boot: its start, the clock less the time since it
-// (sleep included), is the identity, and a start within two minutes of a
-// stored one is the same boot, so that a clock set since the boot does not
-// make it another.
+// Windows names no boot. Its kernel keeps the moment it started, moved
+// with every setting of the clock since, and the sum of those moves: the
+// one less the other is the start by the clock as it was at the boot, which
+// no later setting changes. With the time since the boot (sleep included,
+// which only grows within a boot) it tells a boot from the next: the same
+// start within two minutes, and no less time since it than when it was
+// stored. A clock reset to the same moment at every boot (a flat battery)
+// still starts a new boot with less time behind it than the last look of
+// the one before, which the heartbeat refreshes every minute.
 namespace {
-constexpr uint8_t BootMark[8] = {'W', 'I', 'N', 'B', 'O', 'O', 'T', 0};
+constexpr uint8_t BootMark[2] = {'W', 'B'};
 constexpr int64_t SameBootSeconds = 120;
+
+// The kernel's time of day, as NtQuerySystemInformation gives it (its
+// class 3); the two biases since Windows 7.
+struct KernelTimeOfDay {
+  LARGE_INTEGER BootTime, CurrentTime, TimeZoneBias;
+  ULONG TimeZoneId, Reserved;
+  ULONGLONG BootTimeBias, SleepTimeBias;
+};
+using QuerySystemInformation = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
+
+void PutBytes(std::array<uint8_t, 16>& id, int at, int count, uint64_t value) {
+  for (int i = 0; i < count; ++i) id[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t GetBytes(const std::array<uint8_t, 16>& id, int at, int count) {
+  uint64_t value = 0;
+  for (int i = 0; i < count; ++i) value |= uint64_t{id[at + i]} << (8 * i);
+  return value;
+}
 }  // namespace
 
 BootIdentity ReadBootIdentity() {
@@ -567,20 +591,29 @@ BootIdentity ReadBootIdentity() {
   units.LowPart = utc.dwLowDateTime;
   units.HighPart = utc.dwHighDateTime;
   int64_t now = static_cast<int64_t>(units.QuadPart / FileTimeUnitsPerSecond) - SecondsFrom1601To1970;
-  boot.StartUtc = now - static_cast<int64_t>(GetTickCount64() / 1000);
-  for (int i = 0; i < 8; ++i) boot.Id[i] = static_cast<uint8_t>(static_cast<uint64_t>(boot.StartUtc) >> (8 * i));
-  for (int i = 0; i < 8; ++i) boot.Id[8 + i] = BootMark[i];
+  uint64_t sinceBoot = GetTickCount64() / 1000;
+  boot.StartUtc = now - static_cast<int64_t>(sinceBoot);  // by the clock as it is now
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  auto query = ntdll ? reinterpret_cast<QuerySystemInformation>(
+                           reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQuerySystemInformation")))
+                     : nullptr;
+  KernelTimeOfDay day{};
+  ULONG length = 0;
+  if (!query || query(3, &day, sizeof day, &length) != 0 || length < sizeof day) return boot;  // not Known
+  int64_t startUnits = day.BootTime.QuadPart - static_cast<int64_t>(day.BootTimeBias);
+  int64_t start = startUnits / static_cast<int64_t>(FileTimeUnitsPerSecond) - SecondsFrom1601To1970;
+  PutBytes(boot.Id, 0, 8, static_cast<uint64_t>(start));
+  PutBytes(boot.Id, 8, 6, sinceBoot);
+  boot.Id[14] = BootMark[0];
+  boot.Id[15] = BootMark[1];
   boot.Known = true;
   return boot;
 }
 
 bool IsThisBoot(const std::array<uint8_t, 16>& stored, const BootIdentity& boot) {
-  for (int i = 0; i < 8; ++i)
-    if (stored[8 + i] != BootMark[i]) return false;
-  uint64_t start = 0;
-  for (int i = 0; i < 8; ++i) start |= uint64_t{stored[i]} << (8 * i);
-  int64_t apart = static_cast<int64_t>(start) - boot.StartUtc;
-  return boot.Known && apart >= -SameBootSeconds && apart <= SameBootSeconds;
+  if (!boot.Known || stored[14] != BootMark[0] || stored[15] != BootMark[1]) return false;
+  int64_t apart = static_cast<int64_t>(GetBytes(stored, 0, 8)) - static_cast<int64_t>(GetBytes(boot.Id, 0, 8));
+  return apart >= -SameBootSeconds && apart <= SameBootSeconds && GetBytes(stored, 8, 6) <= GetBytes(boot.Id, 8, 6);
 }
 
 int32_t UtcOffsetAt(int64_t utcSeconds) {

@@ -365,6 +365,16 @@ PairOutcome WriteNewFile(const HoursRecordBytes& bytes, PairName like, uint16_t 
   return Stopped(result, place);
 }
 
+bool DiskFull(const PairOutcome& outcome) {
+  return outcome.What == PairOutcome::Kind::Stopped && outcome.Code == ShortWrite;
+}
+
+// HOURS.BAK is the run's own, and a file of its own, not HOURS.DAT again.
+bool BakMayGoFirst(const PairFacts& facts) {
+  const FileFacts& bak = facts.Bak;
+  return bak.Exists && !bak.Others && (bak.Link || (bak.Plain && !bak.ReadOnly)) && !SameFile(bak, facts.Dat);
+}
+
 struct SavePlaces {
   uint16_t Look, Create, Write, Close, Put;
 };
@@ -406,6 +416,16 @@ PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunS
   began = true;
   HoursRecordBytes bytes = EncodeHoursRecord(record);
   outcome = WriteNewFile(bytes, PairName::Dat, places.Create, places.Write, places.Close);
+  // A full disk: HOURS.BAK, which the save replaces anyway, goes first to
+  // make room for HOURS.NEW, which is made once more. A switch is still
+  // recorded on a disk with no room to spare; should even that not do, the
+  // pair is left with HOURS.DAT alone, a state that every run reads.
+  if (DiskFull(outcome) && rotate && BakMayGoFirst(facts)) {
+    if ((result = EraseFile(PairName::Bak)) != 0) return Stopped(result, PlaceSaveErase);
+    written = true;
+    facts.Bak.Exists = false;
+    outcome = WriteNewFile(bytes, PairName::Dat, places.Create, places.Write, places.Close);
+  }
   if (!outcome.Ok()) return outcome;
   // From here on every step leaves a state that the next run completes.
   pair.NoBackup = false;

@@ -208,9 +208,11 @@ const wchar_t* NameOf(PairName name) {
     case PairName::New:
       return Pair.New;
     case PairName::Run:
+      return Pair.Run;
+    case PairName::Log:
       break;
   }
-  return Pair.Run;
+  return Pair.Log;
 }
 
 // Takes a handle just opened, if it is a file on a disk, and one to be

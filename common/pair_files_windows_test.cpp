@@ -300,7 +300,7 @@ TEST_F(PairFilesTest, FolderNamesBeyondAsciiAreFoundAndCreatedAsTyped) {
   fs::create_directory(dir);
   std::string path = Folder.DataPath() + Utf8(name) + "\\";
   ASSERT_EQ(Run(Create, path), 0);
-  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"HOURS.DAT", L"HOURS.RUN"}));
+  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"HOURS.DAT", L"HOURS.LOG", L"HOURS.RUN"}));
   EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
   ASSERT_EQ(Run(Load, path), 0);
   EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(NewRecord));

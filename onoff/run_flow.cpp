@@ -160,9 +160,9 @@ void RunSeen() {
     // hand) is this boot's when it was switched on since the boot began.
     if (named || !Onoff.Boot.Known) return;
     if (StampUtcSeconds(Onoff.Record) < Onoff.Boot.StartUtc) return;
-    run.Boot = Onoff.Boot.Id;
     SetRunSession(run, Onoff.Record);
   }
+  run.Boot = Onoff.Boot.Id;  // this boot's, as it is now (on Windows with the time since it)
   run.LastSeenUtc = Now().UtcSeconds;
   outcome = WriteRunState(Onoff.Pair, run);
   if (!outcome.Ok()) SeenFails(outcome);

@@ -252,6 +252,12 @@ def harmless(name, what, line, context):
     # a rename instead, as where it has no links.
     if name == "linkat" and what == "ENOSPC":
         return True
+    # A full disk while HOURS.NEW is made (its look at HOURS.DAT for the
+    # owner and the mode included) makes a switch's save erase HOURS.BAK,
+    # which it replaces anyway, and make HOURS.NEW once more.
+    if what in ("ENOSPC", "EDQUOT", "EFBIG") and (context == {"HOURS.NEW"} or
+                                                  (name == "newfstatat" and "HOURS.DAT" in line)):
+        return True
     # HOURS.DAT that a read-only file system will not open for writing is
     # opened for reading: the run reads, and only a save would then stop.
     if what == "EROFS" and context == {"HOURS.DAT"} and name in ("newfstatat", "openat", "fcntl"):

@@ -7,9 +7,10 @@ again and again, whatever comes free, while root's onoff records switches
 on the pair, round after round.
 
 Every round ends as a save on a full disk should: the switch recorded (the
-save's new record had its block before anything of the pair changed), or
-the run-time stop 101 at HOURS.NEW with the pair as it was and no HOURS.NEW
-left; never the invalid-path message, never a record that is neither the old
+save's new record had its block before anything of the pair changed, or
+took the block of HOURS.BAK, which it erases first on a full disk), or the
+run-time stop 101 at HOURS.NEW with HOURS.DAT as it was (HOURS.BAK perhaps
+gone for the room that the other user took) and no HOURS.NEW left; never the invalid-path message, never a record that is neither the old
 nor the new one. Once the other user lets go, the next runs count on from
 the last switch recorded. Twice: with root's reserve of blocks (the default
 5 %: root's saves go on) and without it (-m 0: they stop at HOURS.NEW).
@@ -132,7 +133,8 @@ def one_disk(build, work, reserve):
                     failures.append("%s: exit 0, but the pair is %s / %s" % (where, F.describe(dat), F.describe(bak)))
             elif result.code == 101 and b"Runtime error 101 at 0000:002" in result.stdout:
                 recorded[101] += 1
-                if dat != dat_before or bak != bak_before:
+                # HOURS.BAK may have gone for room, and the room been taken.
+                if dat != dat_before or bak not in (bak_before, None):
                     failures.append("%s: the stop 101 changed the pair" % where)
             else:
                 failures.append("%s: exit %s: %r" % (where, result.code, result.stdout[-200:]))
@@ -149,7 +151,7 @@ def one_disk(build, work, reserve):
         result = F.run_program([build.onoff, word, data], cwd=work, clock=clock_of(ROUNDS))
         if result.code != 0 or F.read_or_none(os.path.join(pair, "HOURS.BAK")) != dat_before:
             failures.append("reserve %d%%: after the other user let go, %s ended %s" % (reserve, word, result.code))
-        print("reserve %d%%: %d rounds recorded, %d stopped with 101 and the pair kept, then %s recorded" %
+        print("reserve %d%%: %d rounds recorded, %d stopped with 101 and HOURS.DAT kept, then %s recorded" %
               (reserve, recorded[0], recorded[101], word))
     finally:
         if filler is not None:

@@ -6,10 +6,12 @@ bind mount, puts the pair there, runs onoff, fix_data, new_data or show_data
 on it and copies what is left of the pair out before the namespace ends.
 
 A save writes its record into HOURS.NEW before it changes anything of the
-pair, so a full disk stops it there (run-time stop 101), the pair as it was
-and no HOURS.NEW left. On a read-only file system a run that only reads
-works (onoff ON on a running record, show_data, fix_data up to its save),
-and a save stops with 150 at its first write.
+pair, so a full disk stops fix_data and new_data there (run-time stop 101),
+the pair as it was and no HOURS.NEW left; onoff's save erases HOURS.BAK,
+which it replaces anyway, for the room, and records the switch. On a
+read-only file system a run that only reads works (onoff ON on a running
+record, show_data, fix_data up to its save), and a save stops with 150 at
+its first write.
 
 Each case gives the exit code, the message or the run-time stop number and
 its place, and the state of the pair afterwards.
@@ -92,11 +94,14 @@ def cases(build):
     shown_record = b"  total working hours: 10.0\r\n"
     cases = [
         # A full disk: HOURS.NEW is created, its write finds no block; the
-        # erase of HOURS.BAK, which would free one, never comes.
+        # save erases HOURS.BAK, which it replaces anyway, to make room, and
+        # writes HOURS.NEW again: the switch is recorded.
         Case("full disk, onoff OFF", FULL_TMPFS, on, ["OFF", "d/"], b"", RUNNING, STOPPED, off_new,
-             101, "101 0023", unchanged),
+             0, b"So far I had12.0 hours of work.", ("new", "old DAT")),
         Case("full disk, onoff ON", FULL_TMPFS, on, ["ON", "d/"], b"", STOPPED, RUNNING, on_new,
-             101, "101 0023", unchanged),
+             0, b"So far I had10.0 hours of work.", ("new", "old DAT")),
+        # fix_data and new_data replace nothing that they may take first: the
+        # person is told, and nothing changes.
         Case("full disk, fix_data", FULL_TMPFS, fix, ["d/"], fix_keys, STOPPED, RUNNING, fixed,
              101, "101 0031", unchanged),
         Case("full disk, new_data over the pair", FULL_TMPFS, new, ["d/"], b"Y", STOPPED, RUNNING, fresh,
@@ -109,7 +114,7 @@ def cases(build):
         Case("no inode left, new_data beside HOURS.DAT alone", NO_INODES, new, ["d/"], b"Y", STOPPED, None,
              fresh, 2, short_msg, ("old DAT", "missing")),
         Case("no inode left, onoff OFF", NO_INODES, on, ["OFF", "d/"], b"", RUNNING, STOPPED, off_new,
-             101, "101 0022", unchanged),
+             0, b"So far I had12.0 hours of work.", ("new", "old DAT")),
         Case("no inode left, fix_data", NO_INODES, fix, ["d/"], fix_keys, STOPPED, RUNNING, fixed,
              101, "101 0030", unchanged),
         # A read-only file system: what only reads works; a save stops at its first write.

@@ -16,8 +16,9 @@
 #     it by itself ("Mended: ..."), ends with 0 on the last whole record and
 #     leaves no HOURS.NEW;
 #   - a file-size limit of 0 (prlimit --fsize=0): the write of HOURS.NEW
-#     fails with the run-time stop 101, the pair as it was, the terminal
-#     restored, instead of a silent death;
+#     fails, HOURS.BAK is erased for room and the write fails again: the
+#     run-time stop 101, HOURS.DAT as it was, the terminal restored,
+#     instead of a silent death;
 #   - a file put at HOURS.BAK between the erase and the link: the link does
 #     not replace it (run-time stop 005 at 0021), HOURS.DAT stays; the next
 #     run completes the save.
@@ -50,14 +51,11 @@ fresh_pair() {  # DAT BAK
 }
 # The pair beside its lock file and, where a run wrote them, its heartbeat
 # and its log; never a HOURS.NEW.
-expect_files() {  # WHAT
+expect_files() {  # WHAT (HOURS.BAK may be gone where a full disk took it for room)
   local files
   files=$(cd "$E2E_WORK/d" && echo *)
-  case "$files" in
-    'HOURS.BAK HOURS.DAT HOURS.LCK' | 'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.RUN' | \
-      'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.LOG' | 'HOURS.BAK HOURS.DAT HOURS.LCK HOURS.LOG HOURS.RUN') ;;
-    *) e2e_fail "$1: the files are '$files'" ;;
-  esac
+  [[ "$files" =~ ^(HOURS.BAK\ )?HOURS.DAT\ HOURS.LCK(\ HOURS.LOG)?(\ HOURS.RUN)?$ ]] ||
+    e2e_fail "$1: the files are '$files'"
 }
 expect_pair() {  # WHAT DAT BAK
   e2e_expect_eq "$1: HOURS.DAT" "$2" "$(e2e_hex "$E2E_WORK/d/HOURS.DAT")"
@@ -204,7 +202,7 @@ e2e_run_plain "$Clock" onoff OFF d/ </dev/null
 E2E_WRAP=()
 e2e_expect_eq 'file-size limit: exit code' 101 "$E2E_CODE"
 grep -qF 'Runtime error 101 at 0000:0023.' "$E2E_OUT" || e2e_fail "file-size limit: $(cat "$E2E_OUT")"
-expect_pair 'file-size limit' "$Running" "$Off"
+expect_pair 'file-size limit' "$Running" ''  # HOURS.BAK went first for room, to no avail
 cases=$((cases + 1))
 
 # FIX_DATA in a terminal (in raw mode for its keys): SIGTERM at the write

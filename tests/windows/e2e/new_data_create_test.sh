@@ -74,5 +74,5 @@ e2e_expect_row 6 'N'
 e2e_expect_row 7 'Do you want to create the file C:\TOOLS\Größe ÄÖÜ\HOURS.DAT ? (Y/N) Y'
 e2e_expect_file_bytes "$E2E_C/TOOLS/Größe ÄÖÜ/HOURS.DAT" "$Fresh"
 e2e_expect_file_bytes "$E2E_C/TOOLS/Größe ÄÖÜ/HOURS.BAK" "$Fresh"
-e2e_expect_eq 'the files of the new folder' 'HOURS.BAK HOURS.DAT' "$(cd "$E2E_C/TOOLS/Größe ÄÖÜ" && echo *)"
+e2e_expect_eq 'the files of the new folder' 'HOURS.BAK HOURS.DAT HOURS.LOG HOURS.RUN' "$(cd "$E2E_C/TOOLS/Größe ÄÖÜ" && echo *)"
 e2e_expect_stty_unchanged

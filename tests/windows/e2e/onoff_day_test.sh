@@ -46,5 +46,7 @@ e2e_expect_row 8 'So far I had50.0 hours of work.'
 e2e_expect_file_bytes "$Dir/HOURS.DAT" '01 6c 11 00 00 00 00 00 05 00 01 00 ea 07 86 00 00 00 00 48'
 e2e_expect_file_bytes "$Dir/HOURS.BAK" "$Morning"
 e2e_expect_stty_unchanged
-# The names as the programs gave them, and nothing else in the folder.
-e2e_expect_eq 'the files of the folder' 'HOURS.BAK HOURS.DAT' "$(cd "$Dir" && echo *)"
+# The names as the programs gave them, and nothing else in the folder; the
+# log holds the two switches saved, the ON at noon none.
+e2e_expect_eq 'the files of the folder' 'HOURS.BAK HOURS.DAT HOURS.LOG HOURS.RUN' "$(cd "$Dir" && echo *)"
+e2e_expect_eq 'the switches logged' 'on off' "$(tail -n +2 "$Dir/HOURS.LOG" | cut -d, -f3 | xargs)"
