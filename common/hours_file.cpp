@@ -743,7 +743,9 @@ HoursPeek PeekOnce(const Text& DataPath) {
 HoursPeek PeekHoursFile(const Text& DataPath) {
   for (int tries = 1;; ++tries) {
     HoursPeek peek = PeekOnce(DataPath);
-    bool passing = peek.Result == PeekResult::CannotOpen || peek.Result == PeekResult::Short;
+    // (or a name that went between the folder's list and the look at it)
+    bool passing = peek.Result == PeekResult::CannotOpen || peek.Result == PeekResult::Short ||
+                   (peek.Result == PeekResult::Failed && peek.ErrorNumber == FileNotFound);
     if (!passing || tries == PeekTries) return peek;
     Delay(LockPauseMs);
   }

@@ -73,7 +73,7 @@ std::string LinesStarting(std::string_view output, std::string_view start) {
 // After exit code 2: what the service found, and what to do about it.
 std::string PairAdvice(PairCause cause, const ServicePlaces& places) {
   std::string dataPath(places.DataPath);
-  std::string dat = dataPath + "HOURS.DAT", bak = dataPath + "HOURS.BAK", fresh = dataPath + "HOURS.NEW";
+  std::string dat = dataPath + "HOURS.DAT", bak = dataPath + "HOURS.BAK";
   std::string asAdministrator(AsAdministrator);
   switch (cause) {
     case PairCause::FolderMissing:
@@ -86,16 +86,6 @@ std::string PairAdvice(PairCause cause, const ServicePlaces& places) {
     case PairCause::PairMissing:
       return "Neither HOURS.DAT nor HOURS.BAK is in " + dataPath + ". To create the pair (the count starting from 0)" +
              asAdministrator + Command({Program(places, "new_data.exe"), dataPath});
-    case PairCause::OnlyBak:
-      return "HOURS.DAT is missing in " + dataPath +
-             ", but HOURS.BAK, the record before the last save, is there (a save was cut short, or HOURS.DAT was "
-             "removed). To put it back" +
-             asAdministrator + Command({"copy", "/b", bak, dat});
-    case PairCause::OnlyNew:
-      return "Only HOURS.NEW, the record of a save that was cut short, is in " + dataPath +
-             ". To take it as the pair, and then to look at it" + asAdministrator +
-             Command({"copy", "/b", fresh, dat}) + Command({"copy", "/b", fresh, bak}) +
-             Command({Program(places, "show_data.exe"), dataPath});
     case PairCause::DatNotAFile:
       return "What is at " + dat +
              " is no file (a folder, or a device). Move it away, then put the record back from HOURS.BAK" +
@@ -108,14 +98,9 @@ std::string PairAdvice(PairCause cause, const ServicePlaces& places) {
     case PairCause::DatDenied:
       return "The service may not open " + dat + " (its access list). To give it the data folder's access list again" +
              asAdministrator + Command({"icacls", dat, "/reset"});
-    case PairCause::OnlyDat:
-      return "HOURS.BAK is missing in " + dataPath +
-             " (a save was cut short, or it was removed), and onoff saves nothing without it. To make it from "
-             "HOURS.DAT" +
-             asAdministrator + Command({"copy", "/b", dat, bak});
     case PairCause::OpensNow:
-      return "HOURS.DAT and HOURS.BAK in " + dataPath +
-             " can be opened now: whatever kept them (another program, a disk that was not ready) has let go.";
+      return "HOURS.DAT in " + dataPath +
+             " can be opened now: whatever kept it (another program, a disk that was not ready) has let go.";
     case PairCause::Unknown:
       break;
   }
@@ -237,9 +222,6 @@ uint16_t EventIdOf(const RunReport& report) {
       return EventRecordDamaged;
     case 2:
       if (NothingOfThePair(report.Cause) || report.Cause == PairCause::NotAFolder) return EventPairMissing;
-      if (report.Cause == PairCause::OnlyBak || report.Cause == PairCause::OnlyDat ||
-          report.Cause == PairCause::OnlyNew)
-        return EventSaveCut;
       return EventPairUnopened;
     case 4:
       return EventNotRunning;

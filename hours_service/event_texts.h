@@ -24,7 +24,6 @@
 //                     an OFF by hand, a record mended to shut off; nothing
 //                     changed, nothing is counted twice
 //   200  Error        the data folder or the pair is missing (exit code 2)
-//   201  Error        a save was cut short: only one file of the pair (2)
 //   202  Error        HOURS.DAT is there but cannot be opened (2)
 //   203  Error        the record is damaged (1, 3)
 //   204  Error        the clock is behind the time last recorded (255)
@@ -71,7 +70,6 @@ constexpr uint16_t EventMended = 110;
 constexpr uint16_t EventSwitchOffMissed = 111;
 constexpr uint16_t EventNotRunning = 120;
 constexpr uint16_t EventPairMissing = 200;
-constexpr uint16_t EventSaveCut = 201;
 constexpr uint16_t EventPairUnopened = 202;
 constexpr uint16_t EventRecordDamaged = 203;
 constexpr uint16_t EventClockBehind = 204;
@@ -84,7 +82,7 @@ constexpr uint16_t EventHeartbeatFailed = 210;
 constexpr uint16_t EventMetricsFailed = 211;
 
 // Every ID, for the message table's test.
-constexpr uint16_t EventIds[] = {100, 101, 102, 103, 104, 105, 110, 111, 120, 200, 201,
+constexpr uint16_t EventIds[] = {100, 101, 102, 103, 104, 105, 110, 111, 120, 200,
                                  202, 203, 204, 205, 206, 207, 208, 209, 210, 211};
 
 EventType EventTypeOfId(uint16_t id);

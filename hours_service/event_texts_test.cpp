@@ -111,11 +111,11 @@ const TextCase TextCases[] = {
      "D:\\my hours\\",
      "At a wake-up, onoff ON \"D:\\my hours\\\\\" ended with exit code 2.\r\n"
      " Invalid path for HOURS.DAT !!!  ( correct would be e.g. \"C:\\TOOLS\\START\\\" )\r\n"
-     "HOURS.DAT is missing in D:\\my hours\\, but HOURS.BAK, the record before the last save, is there (a save was "
-     "cut short, or HOURS.DAT was removed). To put it back in a Command Prompt run as administrator:\r\n"
-     "  copy /b \"D:\\my hours\\HOURS.BAK\" \"D:\\my hours\\HOURS.DAT\"\r\n"
+     "HOURS.DAT cannot be opened in D:\\my hours\\. What show_data finds there in a Command Prompt run as "
+     "administrator:\r\n"
+     "  \"C:\\Program Files\\hours\\show_data.exe\" \"D:\\my hours\\\\\"\r\n"
      "The service has stopped. Once this is set right, start it again: net start hours-onoff",
-     PairCause::OnlyBak},
+     PairCause::Unknown},
     // The clock behind at a start: the service waits for the clock.
     {ServiceEvent::Start,
      SwitchWord::On,
@@ -256,9 +256,6 @@ TEST(EventTexts, AdviceAfterTheUnopenedPair) {
        "  \"C:\\Program Files\\hours\\hours_service.exe\" configure \"C:\\Hours data\\\\\""},
       {PairCause::NotAFolder, 200, ""},
       {PairCause::PairMissing, 200, "  \"C:\\Program Files\\hours\\new_data.exe\" \"C:\\Hours data\\\\\""},
-      {PairCause::OnlyBak, 201, "  copy /b \"C:\\Hours data\\HOURS.BAK\" \"C:\\Hours data\\HOURS.DAT\""},
-      {PairCause::OnlyNew, 201, "  copy /b \"C:\\Hours data\\HOURS.NEW\" \"C:\\Hours data\\HOURS.BAK\""},
-      {PairCause::OnlyDat, 201, "  copy /b \"C:\\Hours data\\HOURS.DAT\" \"C:\\Hours data\\HOURS.BAK\""},
       {PairCause::DatNotAFile, 202, "  copy /b \"C:\\Hours data\\HOURS.BAK\" \"C:\\Hours data\\HOURS.DAT\""},
       {PairCause::DatHeld, 202, ""},
       {PairCause::DatReadOnly, 202, "  attrib -r \"C:\\Hours data\\HOURS.DAT\""},

@@ -5,10 +5,8 @@ PairCause CauseOfUnopenedPair(const PairLook& look) {
   if (look.Folder == Entry::Absent) return PairCause::FolderMissing;
   if (look.Folder != Entry::Folder) return PairCause::NotAFolder;
   if (look.Dat == Entry::Absent) {
-    if (look.Bak == Entry::File) return PairCause::OnlyBak;
-    if (look.New == Entry::File) return PairCause::OnlyNew;
     if (look.Bak == Entry::Absent && look.New == Entry::Absent) return PairCause::PairMissing;
-    return PairCause::Unknown;  // something that is no file at HOURS.BAK or HOURS.NEW
+    return PairCause::Unknown;  // what is left of a pair, and onoff could not mend
   }
   if (look.Dat != Entry::File) return PairCause::DatNotAFile;
   switch (look.DatOpen) {
@@ -21,5 +19,5 @@ PairCause CauseOfUnopenedPair(const PairLook& look) {
     case PairLook::Open::Opened:
       break;
   }
-  return look.Bak == Entry::Absent ? PairCause::OnlyDat : PairCause::OpensNow;
+  return PairCause::OpensNow;
 }

@@ -9,20 +9,16 @@
 //   no folder at the DataPath                       FolderMissing configure creates it and the pair
 //   something else at it (a file)                   NotAFolder    the path is wrong
 //   none of HOURS.DAT, HOURS.BAK, HOURS.NEW         PairMissing   new_data
-//   HOURS.BAK, no HOURS.DAT (a save cut, or the     OnlyBak       HOURS.BAK copied to HOURS.DAT
-//     file removed)
-//   HOURS.NEW alone (a save cut after its first     OnlyNew       HOURS.NEW copied to both
-//     step)
 //   no file at HOURS.DAT but a folder or a device   DatNotAFile   that thing moved away
 //   HOURS.DAT, which another program holds open     DatHeld       wait for that program
 //   HOURS.DAT with the read-only attribute          DatReadOnly   attrib -r
 //   HOURS.DAT that the service may not open         DatDenied     icacls /reset
-//   HOURS.DAT, no HOURS.BAK                         OnlyDat       HOURS.DAT copied to HOURS.BAK
-//   HOURS.DAT and HOURS.BAK, opened now             OpensNow      whatever it was has passed
-//   any other refusal (its error number)            Unknown       the error number
+//   HOURS.DAT, opened now                           OpensNow      whatever it was has passed
+//   anything else (what is left of a pair that      Unknown       show_data
+//     onoff could not mend), any other refusal
 //
-// The rows are taken in order: a cut save is told before a HOURS.DAT that
-// happens to be held, and HOURS.BAK is looked at only once HOURS.DAT opens.
+// A save cut short is no cause: onoff mends the pair from what the save
+// left (HOURS.NEW, or HOURS.BAK) before it reads it.
 
 #include <cstdint>
 
@@ -31,13 +27,10 @@ enum class PairCause : uint8_t {
   FolderMissing,
   NotAFolder,
   PairMissing,
-  OnlyBak,
-  OnlyNew,
   DatNotAFile,
   DatHeld,
   DatReadOnly,
   DatDenied,
-  OnlyDat,
   OpensNow,
 };
 

@@ -23,10 +23,10 @@ const Case Cases[] = {
     {File, None, None, None, Open::Failed, false, PairCause::NotAFolder},
     {Odd, None, None, None, Open::Failed, false, PairCause::NotAFolder},
     {Dir, None, None, None, Open::Failed, false, PairCause::PairMissing},
-    // A save cut short: whatever is left of the pair is used, never replaced.
-    {Dir, None, File, None, Open::Failed, false, PairCause::OnlyBak},
-    {Dir, None, File, File, Open::Failed, false, PairCause::OnlyBak},
-    {Dir, None, None, File, Open::Failed, false, PairCause::OnlyNew},
+    // What is left of a pair that onoff did not mend: never replaced.
+    {Dir, None, File, None, Open::Failed, false, PairCause::Unknown},
+    {Dir, None, File, File, Open::Failed, false, PairCause::Unknown},
+    {Dir, None, None, File, Open::Failed, false, PairCause::Unknown},
     {Dir, None, Dir, None, Open::Failed, false, PairCause::Unknown},
     {Dir, None, None, Odd, Open::Failed, false, PairCause::Unknown},
     {Dir, Dir, File, None, Open::Failed, false, PairCause::DatNotAFile},
@@ -37,8 +37,7 @@ const Case Cases[] = {
     {Dir, File, File, None, Open::Denied, true, PairCause::DatReadOnly},
     {Dir, File, File, None, Open::Denied, false, PairCause::DatDenied},
     {Dir, File, File, None, Open::Failed, false, PairCause::Unknown},
-    {Dir, File, None, None, Open::Opened, false, PairCause::OnlyDat},
-    {Dir, File, None, None, Open::Opened, true, PairCause::OnlyDat},
+    {Dir, File, None, None, Open::Opened, false, PairCause::OpensNow},
     {Dir, File, File, None, Open::Opened, false, PairCause::OpensNow},
 };
 

@@ -335,9 +335,10 @@ def other_files(folder):
     """The names in a pair's folder beyond the pair, its lock file HOURS.LCK,
     which a run that locks leaves there (empty, for its owner alone), its
     heartbeat HOURS.RUN (a file of at most 160 bytes) and its log HOURS.LOG
-    (a file that begins with the log's header, or a part of it). A lock file, a heartbeat or a
-    log that is not so counts as another file, and so does HOURS.NEW: a run
-    that ended leaves none unless it was cut in a save."""
+    (a file that begins with the log's header, or a part of it). A lock
+    file, a heartbeat or a log that is not so counts as another file, and so
+    does HOURS.NEW: a run that ended leaves none unless it was cut in a
+    save."""
     others = []
     for name in sorted(os.listdir(folder)):
         if name in ("HOURS.DAT", "HOURS.BAK"):

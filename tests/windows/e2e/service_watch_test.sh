@@ -10,9 +10,9 @@
 #     error, 2): no event at the minute; the metrics file written at the
 #     start and again at the minute, the session's seconds grown;
 #   - the cause of onoff's exit code 2, found by the service in the folder:
-#     HOURS.DAT missing beside HOURS.BAK (201), HOURS.DAT read-only and
-#     HOURS.DAT held open by another program (202), never the pair missing
-#     (200);
+#     HOURS.DAT missing beside a HOURS.BAK too short to put back, HOURS.DAT
+#     read-only and HOURS.DAT held open by another program (202), never
+#     the pair missing (200);
 #   - the refusals at the start: a data folder that others may write (209,
 #     the service stopped with ERROR_ACCESS_DENIED), made safe again by
 #     hours_service configure; a metrics folder that others may write (211:
@@ -115,11 +115,16 @@ This computer has been working since 8:00.00 already...'
   win reg delete 'HKLM\Software\hours' /v MetricsFolder /f
   local off
   off=$(e2e_hex "$Dir/HOURS.DAT")
+  # HOURS.DAT gone, and HOURS.BAK too short to put back: onoff has nothing
+  # to mend it from, and the advice is show_data, never new_data.
   mv "$Dir/HOURS.DAT" "$E2E_TMP/HOURS.DAT"
+  mv "$Dir/HOURS.BAK" "$E2E_TMP/HOURS.BAK"
+  printf '\x01a\x08' >"$Dir/HOURS.BAK"
   win net start hours-onoff
   await_stopped_with 1066 2
-  expect_events Error 201 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 2...'
+  expect_events Error 202 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 2...'
   mv "$E2E_TMP/HOURS.DAT" "$Dir/HOURS.DAT"
+  mv -f "$E2E_TMP/HOURS.BAK" "$Dir/HOURS.BAK"
   win cmd /c 'attrib +r C:\ProgramData\hours\HOURS.DAT'
   win net start hours-onoff
   await_stopped_with 1066 2

@@ -150,8 +150,9 @@ def run_case(build, prefix, work, number, kind, program):
         now, wanted_other = F.read_or_none(os.path.join(folder, other)), dat_after or other_before
         if now != wanted_other:
             problems.append("%s is %s, expected %s" % (other, F.describe(now), F.describe(wanted_other)))
-    # The pair's two names where a folder stands at one of them, nothing else anywhere.
-    names = sorted(os.listdir(folder))
+    # The pair's two names where a folder stands at one of them, nothing else
+    # anywhere but the log and the heartbeat of a run that saved.
+    names = sorted(set(os.listdir(folder)) - {"HOURS.LOG", "HOURS.RUN"})
     if names != (["HOURS.BAK", "HOURS.DAT"] if other else []):
         problems.append("the folder holds %s" % names)
     if os.listdir(root) != ["d"]:

@@ -39,10 +39,10 @@ cp -a "$CASE/stage/." "$ROOT/d/"
 
 class Case:
     def __init__(self, name, mount, program, words, keys, dat, bak, new, code, shows, state,
-                 link_bak=False, read_only=(), held=None):
+                 read_only=(), held=None):
         self.name, self.mount, self.program, self.words, self.keys = name, mount, program, words, keys
         self.dat, self.bak, self.new, self.code, self.shows, self.state = dat, bak, new, code, shows, state
-        self.link_bak, self.read_only, self.held = link_bak, read_only, held
+        self.read_only, self.held = read_only, held
 
 
 def cases(build):
@@ -54,21 +54,19 @@ def cases(build):
     on, fix, new = (build.programs[name] for name in ("onoff", "fix_data", "new_data"))
     long_msg, short_msg = F.LONG_INVALID_PATH, F.SHORT_INVALID_PATH
     return [
-        # A full disk: erasing HOURS.BAK frees the block that the new HOURS.DAT needs.
+        # A full disk: the save erases HOURS.BAK, which it replaces anyway, and
+        # its block takes HOURS.NEW.
         Case("full disk, onoff OFF", FULL_TMPFS, on, ["OFF"], b"", RUNNING, STOPPED, off_new,
              0, b"So far I had12.0 hours of work.", ("new", "old DAT")),
-        # ... unless HOURS.BAK has a second name, so that its erase frees nothing.
-        Case("full disk, HOURS.BAK linked, onoff OFF", FULL_TMPFS, on, ["OFF"], b"", RUNNING, STOPPED,
-             off_new, 101, 101, ("short new", "old DAT"), link_bak=True),
-        Case("full disk, HOURS.BAK linked, onoff ON", FULL_TMPFS, on, ["ON"], b"", STOPPED, RUNNING,
-             on_new, 101, 101, ("short new", "old DAT"), link_bak=True),
-        # Emptying HOURS.DAT frees the block that the rewrite needs.
+        Case("full disk, onoff ON", FULL_TMPFS, on, ["ON"], b"", STOPPED, RUNNING, on_new,
+             0, b"So far I had10.0 hours of work.", ("new", "old DAT")),
+        # fix_data and new_data take nothing away first: told, nothing changed.
         Case("full disk, fix_data", FULL_TMPFS, fix, [], fix_keys, STOPPED, RUNNING, fixed,
-             0, None, ("new", "old BAK")),
+             101, 101, ("old DAT", "old BAK")),
         Case("full disk, new_data over the pair", FULL_TMPFS, new, [], b"Y", STOPPED, RUNNING, fresh,
-             0, None, ("new", "new")),
+             101, 101, ("old DAT", "old BAK")),
         Case("full disk, new_data in an empty folder", FULL_TMPFS, new, [], b"Y", None, None, fresh,
-             101, 101, ("short new", "missing")),
+             101, 101, ("missing", "missing")),
         # No inode left: nothing can be created, what exists can be rewritten.
         Case("no inode left, new_data in an empty folder", NO_INODES, new, [], b"Y", None, None, fresh,
              2, short_msg, ("missing", "missing")),
@@ -129,7 +127,7 @@ def check(case, work, build, prefix, letter):
 def check_in(case, case_dir, build, prefix, letter):
     os.makedirs(os.path.join(case_dir, "mnt", "d"))
     F.write_pair(os.path.join(case_dir, "stage"), case.dat, case.bak)
-    script = 'set -e\nCASE="%s"\nLINK_BAK="%s"\n' % (case_dir, "1" if case.link_bak else "") + case.mount + "\n:\n"
+    script = 'set -e\nCASE="%s"\n' % case_dir + case.mount + "\n:\n"
     made = subprocess.run(["sh", "-c", script], capture_output=True)
     if made.returncode != 0:
         return case.name, ["the case could not be set up: %r" % made.stderr[-300:]], "setup failed"
@@ -169,7 +167,7 @@ def check_in(case, case_dir, build, prefix, letter):
     if case.bak is not None:
         names["old BAK"] = case.bak
     state = (F.label(dat, names), F.label(bak, names))
-    extra = sorted(set(os.listdir(folder)) - {"HOURS.DAT", "HOURS.BAK"})
+    extra = F.other_files(folder)
 
     problems = []
     if code != case.code:
