@@ -591,9 +591,15 @@ class Test:
                     V.write_disk(self.image, self.work, DATA, [("HOURS.DAT", o), ("HOURS.BAK", n)], owner)
                     pair = self.disk()[0]
                     continue
-                self.check_boot(g, name, made)
+                did, _ = self.check_boot(g, name, made)
+                began = self.guest_clock(g)[1]
                 held, pair = self.switch_off(g, name)
                 previous = held.bak
+                on, off = V.record_or_none(held.dat), V.record_or_none(pair.dat)
+                if did == "still running" and on and off:
+                    # The session of the cut switch-on goes on into this boot.
+                    self.figure("%s: the next switch-off counted %.0f s since the cut switch-on, %.0f s of them "
+                                "before this boot began" % (name, (off.total - on.total) * 3600, began - on.seconds()))
             except V.Failure as e:
                 self.fail("%s: %s" % (name, e))
                 if g is not None:
@@ -863,6 +869,11 @@ STATES = [
     # Cut before HOURS.NEW's bytes reached the disk: its size, zeros. The
     # record stays running since a switch-on of the boot before.
     ("HOURS.NEW of zeros", lambda o, n, p: [("HOURS.DAT", n), ("HOURS.BAK", p), ("HOURS.NEW", bytes(20))]),
+    # A switch-on's save (the boot's, a wake-up's) cut once HOURS.NEW was
+    # synced, a second after the switch-off: the heartbeat was still to be
+    # written, and names the session before.
+    ("HOURS.NEW synced, a switch-on's", lambda o, n, p: [
+        ("HOURS.DAT", o), ("HOURS.BAK", n), ("HOURS.NEW", V.switched(o, "a", V.Record(o).seconds() + 1))]),
     # Renamed where the file system has no links.
     ("renamed", lambda o, n, p: [("HOURS.DAT", None), ("HOURS.BAK", n), ("HOURS.NEW", o)]),
     # An older version's save, cut in the write of its new HOURS.DAT.

@@ -307,6 +307,13 @@ class Record:
                                  self.stamp.strftime("%Y-%m-%d %H:%M:%S"), self.total)
 
 
+def switched(data, status, seconds):
+    """The record DATA with another Status and the stamp of a moment (UTC
+    seconds), its total kept: what a switch writes."""
+    m = utc(seconds)
+    return b"\x01" + status.encode() + struct.pack("<6h", m.hour, m.minute, m.second, m.day, m.month, m.year) + data[14:20]
+
+
 def record_or_none(data):
     try:
         return Record(data)
