@@ -583,7 +583,7 @@ class Test:
                        "%s: written on the disk: %s" % (name, made))
             g = None
             try:
-                g = self.boot(name.replace(" ", "-"))
+                g = self.boot(name)
                 if V.record_or_none(V.mended(made)[1]) is None:
                     self.failed_start(g, name)
                     self.power_down(g)

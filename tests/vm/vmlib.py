@@ -468,13 +468,15 @@ class Guest:
         log, QEMU's output): one name a process, since two guests may run at
         once. INIT, when given, is the first process instead of systemd."""
         self.work, self.name, self.image = work, name, image
-        self.term_path = os.path.join(work, "term-%s.sock" % name)
-        self.qmp_path = os.path.join(work, "qmp-%s.sock" % name)
+        # In QEMU's options a comma parts the fields.
+        files = re.sub(r"[^A-Za-z0-9.]+", "-", name)
+        self.term_path = os.path.join(work, "term-%s.sock" % files)
+        self.qmp_path = os.path.join(work, "qmp-%s.sock" % files)
         for path in (self.term_path, self.qmp_path):
             if os.path.exists(path):
                 os.unlink(path)
-        self.console_log = os.path.join(work, "console-%s.log" % name)
-        self.stderr_path = os.path.join(work, "qemu-%s.err" % name)
+        self.console_log = os.path.join(work, "console-%s.log" % files)
+        self.stderr_path = os.path.join(work, "qemu-%s.err" % files)
         # cache=directsync: QEMU keeps no cache of its own between the guest
         # and the image, and tells the guest a write is done only when it is
         # in the image file. So when QEMU is killed the image holds exactly
