@@ -14,7 +14,8 @@ in a file. QMP, on another unix socket, is the machine's buttons.
 Nothing of the programs under test runs on this machine: they are installed
 in the guest from the package and run there, where they may set the clock,
 sleep and power off. This machine only starts QEMU, talks to its sockets,
-kills it by its process id, and reads copies of its disk.
+kills it by its process id, reads copies of its disk, and writes the disk
+itself only while no QEMU runs on it.
 """
 
 import datetime
