@@ -14,23 +14,22 @@ in a file. QMP, on another unix socket, is the machine's buttons.
 Nothing of the programs under test runs on this machine: they are installed
 in the guest from the package and run there, where they may set the clock,
 sleep and power off. This machine only starts QEMU, talks to its sockets,
-kills it by its process id, and reads copies of its disk.
+kills it by its process id, reads copies of its disk, and writes the disk
+itself only while no QEMU runs on it.
 """
 
-import ctypes
 import datetime
 import glob
 import json
 import os
-import random
 import re
 import shutil
 import signal
 import socket
 import struct
 import subprocess
-import sys
 import time
+import zlib
 
 HOST_NAME = "pc"  # the guest's, as in the boot test: the README's journal excerpts show it
 PROMPT = "vm# "
@@ -163,8 +162,12 @@ def build_image(build_dir, work):
     return image, kernel, initrd, deb
 
 
-def make_swap(work):
-    swap = os.path.join(work, "swap.img")
+def copy_image(image, copy):
+    subprocess.run(["cp", "--sparse=always", image, copy], check=True)
+
+
+def make_swap(work, name="swap.img"):
+    swap = os.path.join(work, name)
     with open(swap, "wb") as f:
         f.truncate(parse_size(SWAP_SIZE))
     subprocess.run(["mkswap", "-q", swap], check=True)
@@ -181,9 +184,9 @@ def read_disk(image, work, paths=(), folders=()):
     """Reads a copy of the guest's disk as its next mount would find it: the
     copy's journal is replayed by e2fsck (the image itself is left to the
     guest, which may be asleep or hibernated on it). Returns (e2fsck's exit
-    code, {path: bytes or None}, {folder: [names]})."""
-    copy = os.path.join(work, "check.img")
-    subprocess.run(["cp", "--sparse=always", image, copy], check=True)
+    code, {path: bytes or None}, {folder: {name: inode number}})."""
+    copy = os.path.join(work, "check-" + os.path.basename(image))
+    copy_image(image, copy)
     try:
         fsck = subprocess.run(["e2fsck", "-fy", copy], capture_output=True, text=True)
         files = {}
@@ -196,12 +199,82 @@ def read_disk(image, work, paths=(), folders=()):
             files[path] = p.stdout
         listing = {}
         for folder in folders:
-            p = subprocess.run(["debugfs", "-R", "ls " + folder, copy], capture_output=True, text=True)
-            names = [n for n in re.findall(r"\(\d+\)\s+(\S+)", p.stdout) if n not in (".", "..")]
-            listing[folder] = sorted(names)
+            listing[folder] = folder_inodes(copy, folder)
         return fsck.returncode, files, listing
     finally:
         os.unlink(copy)
+
+
+def folder_inodes(image, folder):
+    """{name: inode number} of FOLDER on an ext4 image (debugfs ls -l)."""
+    p = subprocess.run(["debugfs", "-R", "ls -l " + folder, image], capture_output=True, text=True)
+    names = {}
+    for line in p.stdout.splitlines():
+        words = line.split()
+        if len(words) >= 9 and words[0].isdigit() and words[-1] not in (".", ".."):
+            names[words[-1]] = int(words[0])
+    return names
+
+
+def file_owner(image, path):
+    """(mode, uid, gid) of a file on an ext4 image, as debugfs stat shows them."""
+    p = subprocess.run(["debugfs", "-R", "stat " + path, image], capture_output=True, text=True)
+    mode = re.search(r"Mode:\s+(\d+)", p.stdout)
+    owner = re.search(r"User:\s+(\d+)\s+Group:\s+(\d+)", p.stdout)
+    if not mode or not owner:
+        raise Failure("debugfs stat %s: %s" % (path, (p.stdout + p.stderr).strip()[-500:]))
+    return int(mode.group(1), 8), int(owner.group(1)), int(owner.group(2))
+
+
+def write_disk(image, work, folder, files, owner):
+    """Makes the files of FOLDER on the guest's disk what FILES says, while no
+    guest runs on it, as a save cut at some step would have left them: FILES
+    is a list of (name, bytes) for a file with those bytes, (name, None) for
+    no file at the name, and (name, "=OTHER") for a second name (a hard link)
+    of OTHER, in that order. Each new file gets OWNER's (mode, uid, gid), as
+    the programs make their files. First e2fsck replays the disk's journal,
+    as the next mount would (after a kill there is one), so that the replay
+    cannot undo what is written here. Returns e2fsck's exit code."""
+    fsck = subprocess.run(["e2fsck", "-fy", image], capture_output=True, text=True)
+    if fsck.returncode >= 4:
+        raise Failure("e2fsck -fy of the guest's disk before writing it: exit status %d\n%s" % (
+            fsck.returncode, fsck.stdout[-1500:]))
+    mode, uid, gid = owner
+    script = ["cd " + folder]
+    sources = []
+    present = folder_inodes(image, folder)
+    for name, _ in files:
+        if name in present:
+            script.append("rm " + name)
+    for name, content in files:
+        if content is None or isinstance(content, str):
+            continue
+        source = os.path.join(work, "write-%d" % len(sources))
+        with open(source, "wb") as f:
+            f.write(content)
+        sources.append(source)
+        script += ["write %s %s" % (source, name), "sif %s mode 0%o" % (name, 0o100000 | mode),
+                   "sif %s uid %d" % (name, uid), "sif %s gid %d" % (name, gid)]
+    for name, content in files:
+        if isinstance(content, str):
+            other = content.removeprefix("=")
+            # debugfs ln leaves the link count to the caller.
+            script += ["ln %s %s" % (other, name), "sif %s links_count 2" % other]
+    try:
+        p = subprocess.run(["debugfs", "-w", "-f", "-", image], input="\n".join(script) + "\n",
+                           capture_output=True, text=True)
+    finally:
+        for source in sources:
+            os.unlink(source)
+    # stderr holds debugfs's banner, and any command's complaint.
+    complaints = [line for line in p.stderr.splitlines() if line.strip() and not line.startswith("debugfs ")]
+    if p.returncode != 0 or complaints:
+        raise Failure("debugfs -w in %s: %s" % (folder, "\n".join(complaints) or p.stdout[-1500:]))
+    check = subprocess.run(["e2fsck", "-fn", image], capture_output=True, text=True)
+    if check.returncode != 0:
+        raise Failure("the guest's disk after debugfs -w: e2fsck -fn exit status %d\n%s" % (
+            check.returncode, check.stdout[-1500:]))
+    return fsck.returncode
 
 
 # --- records -----------------------------------------------------------------
@@ -218,6 +291,7 @@ class Record:
         if length != 1 or chr(status) not in "al":
             raise ValueError("status %02x %02x" % (length, status))
         self.status = chr(status)
+        self.fields = (hour, minute, second, day, month, year)
         self.stamp = datetime.datetime(year, month, day, hour, minute, second, tzinfo=datetime.timezone.utc)
         exponent, fraction = self.data[14], int.from_bytes(self.data[15:20], "little")
         total = 0.0 if exponent == 0 else (1 + (fraction & (2 ** 39 - 1)) / 2 ** 39) * 2.0 ** (exponent - 129)
@@ -234,6 +308,13 @@ class Record:
                                  self.stamp.strftime("%Y-%m-%d %H:%M:%S"), self.total)
 
 
+def switched(data, status, seconds):
+    """The record DATA with another Status and the stamp of a moment (UTC
+    seconds), its total kept: what a switch writes."""
+    m = utc(seconds)
+    return b"\x01" + status.encode() + struct.pack("<6h", m.hour, m.minute, m.second, m.day, m.month, m.year) + data[14:20]
+
+
 def record_or_none(data):
     try:
         return Record(data)
@@ -246,6 +327,114 @@ def adds(before, after):
     (a second is 0.00028 hours; the six-byte real is far finer)."""
     hours = (after.seconds() - before.seconds()) / 3600
     return hours >= 0 and abs(after.total - before.total - hours) <= 1e-5 + 1e-9 * abs(after.total)
+
+
+def stamp_time(moment):
+    """A moment as onoff writes a time: 9:05.09."""
+    return "%d:%02d.%02d" % (moment.hour, moment.minute, moment.second)
+
+
+def stamp_date(moment):
+    """A moment as onoff writes a date: 1-5-2026."""
+    return "%d-%d-%d" % (moment.month, moment.day, moment.year)
+
+
+def utc(seconds):
+    return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc)
+
+
+# HOURS.RUN, the heartbeat beside the pair: two slots of 72 bytes, the newer
+# valid one counts (common/run_state.h).
+RUN_SLOT = struct.Struct("<4sI16sq6hIqIqI")
+
+
+class RunState:
+    def __init__(self, fields):
+        (_, self.sequence, self.boot, self.last_seen, h, mi, s, d, mo, y, self.unrecorded, self.unrecorded_at,
+         self.mends, self.mend_at, _) = fields
+        self.session = (h, mi, s, d, mo, y)
+
+    def names(self, record):
+        """True when the heartbeat's session is the one RECORD was switched on in."""
+        return record is not None and self.session == record.fields
+
+
+def decode_run(data):
+    """The heartbeat that HOURS.RUN holds, or None where no slot is whole."""
+    best = None
+    for offset in (0, RUN_SLOT.size):
+        slot = (data or b"")[offset:offset + RUN_SLOT.size]
+        if len(slot) < RUN_SLOT.size or slot[:4] != b"HRUN" or zlib.crc32(slot[:68]) != RUN_SLOT.unpack(slot)[-1]:
+            continue
+        run = RunState(RUN_SLOT.unpack(slot))
+        if best is None or ((run.sequence - best.sequence) & 0xFFFFFFFF) < 0x80000000:
+            best = run
+    return best
+
+
+def boot_id(text):
+    """The 16 bytes that onoff keeps of /proc/sys/kernel/random/boot_id."""
+    return bytes.fromhex(text.strip().replace("-", ""))
+
+
+PAIR_FILES = ("HOURS.DAT", "HOURS.BAK", "HOURS.NEW", "HOURS.RUN")
+# The names a data folder may hold: the pair, a save's HOURS.NEW, the
+# heartbeat and the lock file.
+FOLDER_NAMES = PAIR_FILES + ("HOURS.LCK",)
+
+
+class Pair:
+    """The files of a data folder: the bytes of each (None where there is no
+    file), whether HOURS.BAK is a second name of HOURS.DAT (one inode), and
+    the names the folder holds."""
+
+    def __init__(self, files, linked=False, names=None):
+        self.dat, self.bak, self.new, self.run = (files.get(name) for name in PAIR_FILES)
+        self.linked = linked
+        self.names = sorted(files) if names is None else sorted(names)
+
+    def records(self):
+        return record_or_none(self.dat), record_or_none(self.bak)
+
+    def __str__(self):
+        return "HOURS.DAT %s, HOURS.BAK %s%s, HOURS.NEW %s" % (
+            describe(self.dat), describe(self.bak), " (the same file)" if self.linked else "", describe(self.new))
+
+
+# The line of each mend (onoff, fix_data and show_data say it).
+MEND_LINES = {
+    "completed": "Mended: an interrupted save was completed.",
+    "put back": "Mended: HOURS.DAT was put back from HOURS.BAK.",
+    "removed": "Mended: an unfinished HOURS.NEW was removed.",
+}
+
+
+def whole_new(data):
+    """A HOURS.NEW that holds a whole record: a record's size and a Status of
+    length 1, as every save writes it (a file of zeros is its size on the
+    disk before its bytes)."""
+    return data is not None and len(data) == 20 and data[0] == 1
+
+
+def mended(pair):
+    """What the next run's mend makes of PAIR, as the design's table of the
+    save's states says, for files that are all the programs' own: (the mend
+    or None, HOURS.DAT, HOURS.BAK) after it."""
+    dat, bak = pair.dat, pair.bak
+    dat_whole = dat is not None and len(dat) >= 20
+    dat_gone = dat is None or len(dat) < 20
+    mend = None
+    if pair.new is not None:
+        if whole_new(pair.new) and (dat_whole or dat_gone):
+            # HOURS.DAT becomes HOURS.BAK first, unless it is that already.
+            if dat_whole and not pair.linked:
+                return "completed", pair.new, dat
+            return "completed", pair.new, bak
+        if not whole_new(pair.new):
+            mend = "removed"
+    if dat_gone and bak is not None and len(bak) >= 20:
+        return "put back", bak[:20], bak
+    return mend, dat, bak
 
 
 def parse_pair_line(text):
@@ -271,25 +460,24 @@ def plain(text):
     return ESCAPES.sub("", text).replace("\r", "").replace("\a", "")
 
 
-def _die_with_parent():
-    # QEMU ends with this process, however it ends (a CTest time-out kills it).
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
 class Guest:
     """One QEMU process of the guest. The terminal's output is kept whole
     (self.screen); `expect` waits for a text after the point read so far."""
 
-    def __init__(self, work, name, image, kernel, initrd, swap, rtc="base=utc", extra=()):
-        self.work, self.name = work, name
-        self.term_path = os.path.join(work, "term.sock")
-        self.qmp_path = os.path.join(work, "qmp.sock")
+    def __init__(self, work, name, image, kernel, initrd, swap, rtc="base=utc", init=None):
+        """NAME names the guest's files in WORK (its sockets, its console's
+        log, QEMU's output): one name a process, since two guests may run at
+        once. INIT, when given, is the first process instead of systemd."""
+        self.work, self.name, self.image = work, name, image
+        # In QEMU's options a comma parts the fields.
+        files = re.sub(r"[^A-Za-z0-9.]+", "-", name)
+        self.term_path = os.path.join(work, "term-%s.sock" % files)
+        self.qmp_path = os.path.join(work, "qmp-%s.sock" % files)
         for path in (self.term_path, self.qmp_path):
             if os.path.exists(path):
                 os.unlink(path)
-        self.console_log = os.path.join(work, "console-%s.log" % name)
-        self.stderr_path = os.path.join(work, "qemu-%s.err" % name)
+        self.console_log = os.path.join(work, "console-%s.log" % files)
+        self.stderr_path = os.path.join(work, "qemu-%s.err" % files)
         # cache=directsync: QEMU keeps no cache of its own between the guest
         # and the image, and tells the guest a write is done only when it is
         # in the image file. So when QEMU is killed the image holds exactly
@@ -299,7 +487,8 @@ class Guest:
             "qemu-system-x86_64", "-accel", "tcg", "-machine", "pc", "-m", MEMORY, "-smp", "1",
             "-nodefaults", "-display", "none", "-no-reboot", "-nic", "none",
             "-kernel", kernel, "-initrd", initrd,
-            "-append", "root=/dev/vda rw console=ttyS1 resume=/dev/vdb panic=-1 systemd.show_status=false",
+            "-append", "root=/dev/vda rw console=ttyS1 resume=/dev/vdb panic=-1 systemd.show_status=false"
+            + (" init=" + init if init else ""),
             "-drive", "file=%s,format=raw,if=virtio,cache=directsync,id=root" % image,
             "-drive", "file=%s,format=raw,if=virtio,cache=directsync" % swap,
             "-chardev", "socket,id=term,path=%s,server=on,wait=off" % self.term_path, "-serial", "chardev:term",
@@ -308,7 +497,7 @@ class Guest:
             # S3 is off by default in QEMU's PIIX4: on, systemctl suspend sleeps for real.
             "-global", "PIIX4_PM.disable_s3=0",
             "-rtc", rtc,
-        ] + list(extra)
+        ]
         self.process = None
         self.term = None
         self.qmp = None
@@ -325,9 +514,13 @@ class Guest:
         once means that QEMU cannot run here (a skip); any later one is a
         failure, since the same command ran before."""
         self.started = time.monotonic()
+        # QEMU ends with the thread that started it, however that ends (a
+        # CTest time-out kills the test): setpriv sets its parent-death
+        # signal and becomes QEMU, so the process id is QEMU's. (A preexec_fn
+        # would do the same, but is not safe where two threads start guests.)
         with open(self.stderr_path, "w") as err:
-            self.process = subprocess.Popen(self.command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
-                                            preexec_fn=_die_with_parent)
+            self.process = subprocess.Popen(["setpriv", "--pdeathsig", "KILL"] + self.command,
+                                            stdin=subprocess.DEVNULL, stdout=err, stderr=err)
         deadline = time.monotonic() + 30
         while not (os.path.exists(self.term_path) and os.path.exists(self.qmp_path)):
             if self.process.poll() is not None:
@@ -587,10 +780,19 @@ class Guest:
             line = line.strip()
             if line.startswith("{"):
                 try:
-                    entries.append(json.loads(line))
+                    entry = json.loads(line)
                 except ValueError:
-                    pass
+                    continue
+                # A message with control characters (a bell) comes as its bytes.
+                if isinstance(entry.get("MESSAGE"), list):
+                    entry["MESSAGE"] = bytes(entry["MESSAGE"]).decode("utf-8", "replace").replace("\a", "")
+                entries.append(entry)
         return entries
+
+    def unit(self, unit, *properties):
+        """Properties of a unit, as systemctl show gives them: {name: value}."""
+        output = self.must("systemctl show %s %s" % (" ".join("-p " + p for p in properties), unit))
+        return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
 
     def clock(self):
         """The guest's clock, in seconds since 1970."""
@@ -619,16 +821,16 @@ def _logged_file(word):
 
 def loop_entries(log):
     """The entries of the loop's log since its last start: (step, exit
-    status, HOURS.DAT, HOURS.BAK). A last line without its line end was cut
-    off in the write: it does not count."""
+    status, HOURS.DAT, HOURS.BAK, HOURS.NEW). A last line without its line
+    end was cut off in the write: it does not count."""
     entries = []
     for line in log.decode("latin-1").split("\n")[:-1]:
         words = line.split()
-        if len(words) != 4:
+        if len(words) != 5:
             raise ValueError("a log line of %d words: %r" % (len(words), line))
         if words[0] == "START":
             entries = []
-        entries.append((words[0], int(words[1]), _logged_file(words[2]), _logged_file(words[3])))
+        entries.append((words[0], int(words[1])) + tuple(_logged_file(w) for w in words[2:]))
     return entries
 
 
@@ -697,59 +899,74 @@ def short_new(step, old_dat, short):
     return True
 
 
-def cut_state(log, dat, bak, names, cut_at):
-    """The state a power cut left the loop's pair in, and what is wrong with
-    it. The log's last entry is the pair after the last run that ended; the
-    run after it may have been anywhere in its save:
+def unfinished_new(step, old_dat, new):
+    """True when NEW can be what a cut left of the HOURS.NEW that a run of
+    STEP writes after old_dat: empty, the start of its record, or zeros (its
+    size on the disk before its bytes)."""
+    return len(new) < 20 and short_new(step, old_dat, new) or len(new) <= 20 and not any(new)
 
-      onoff's save (HOURS.BAK erased, HOURS.DAT renamed to it, a new HOURS.DAT
-      created and written):  the old pair; HOURS.BAK erased; only HOURS.BAK;
-      a short HOURS.DAT beside HOURS.BAK; the new pair
-      fix_data's rewrite (no backup):  HOURS.DAT empty or short beside the
-      HOURS.BAK it had; the new HOURS.DAT
 
-    Any other state (a record half written, a lost HOURS.DAT without the record
-    before it in HOURS.BAK, a switch that ended and is not there) is wrong.
-    The folder holds nothing but the pair and the lock file."""
+def cut_state(log, pair, cut_at):
+    """The state a power cut left the loop's pair in (the design's table of
+    the save's states), the mend that the next run makes of it (None, or a
+    key of MEND_LINES), and what is wrong. The log's last entry is the pair
+    after the last run that ended; the run after it may have been anywhere
+    in its save:
+
+      onoff's save:  the old pair; HOURS.NEW created or written (empty,
+      short, zeros); HOURS.NEW synced; HOURS.BAK erased; linked (HOURS.BAK a
+      second name of HOURS.DAT); saved (the new pair)
+      fix_data's rewrite (no backup):  the old pair; HOURS.NEW created or
+      written; HOURS.NEW synced; saved (the new HOURS.DAT)
+
+    Any other state (a record half written, a record lost, a switch that
+    ended and is not there, a logged run that left a HOURS.NEW) is wrong; so
+    is a file in the folder that is none of the pair's."""
     problems = []
-    others = [n for n in names if n not in ("HOURS.DAT", "HOURS.BAK", "HOURS.LCK")]
+    others = [n for n in pair.names if n not in FOLDER_NAMES]
     if others:
         problems.append("the folder holds %s" % " ".join(others))
     try:
         entries = loop_entries(log)
     except ValueError as e:
-        return "log unreadable", [str(e)]
+        return "log unreadable", None, [str(e)]
     if not entries:
-        return "no log", problems + ["the loop's log holds no start"]
+        return "no log", None, problems + ["the loop's log holds no start"]
     for before, after in zip(entries, entries[1:]):
         wrong = follows(after[0], before[2], before[3], after[1], after[2], after[3], cut_at)
+        if after[4] is not None:
+            wrong = (wrong + "; " if wrong else "") + "HOURS.NEW left behind: " + describe(after[4])
         if wrong:
             problems.append("the logged %s: %s" % (after[0], wrong))
-    step, _, old_dat, old_bak = entries[-1]
+    step, _, old_dat, old_bak, _ = entries[-1]
     step = NEXT_STEP[step]
-    if (dat, bak) == (old_dat, old_bak):
-        return "old pair (at %s)" % step, problems
-    state = None
+    dat, bak, new = pair.dat, pair.bak, pair.new
     old = record_or_none(old_dat)
     saves = old is not None and (step == "FIX" or old.status == ("a" if step == "OFF" else "l"))
-    if not saves:
+    # What the run writes, where it is whole: fix_data's rewrite keeps HOURS.BAK.
+    kept_bak = old_bak if step == "FIX" else old_dat
+
+    def written(record):
+        return record is not None and follows(step, old_dat, old_bak, 0, record, kept_bak, cut_at) is None
+
+    state = mend = None
+    if (dat, bak, new) == (old_dat, old_bak, None) and not pair.linked:
+        state = "old pair"
+    elif not saves:
         pass  # a run that saves nothing leaves the old pair only
-    elif step in ("OFF", "ON"):
-        if dat == old_dat and bak is None:
-            state = "HOURS.BAK erased"
-        elif dat is None and bak == old_dat:
-            state = "only HOURS.BAK"
-        elif bak == old_dat and dat is not None and len(dat) < 20 and short_new(step, old_dat, dat):
-            state = "short HOURS.DAT (%d bytes) beside HOURS.BAK" % len(dat)
-        elif bak == old_dat and follows(step, old_dat, old_bak, 0, dat, bak, cut_at) is None:
-            state = "new pair"
-    else:
-        if bak == old_bak and dat is not None and len(dat) < 20 and short_new(step, old_dat, dat):
-            state = "HOURS.DAT %s beside HOURS.BAK" % ("empty" if not dat else "short (%d bytes)" % len(dat))
-        elif follows(step, old_dat, old_bak, 0, dat, bak, cut_at) is None:
-            state = "new HOURS.DAT"
+    elif (dat, bak) == (old_dat, old_bak) and not pair.linked and new is not None and unfinished_new(step, old_dat, new):
+        state, mend = "HOURS.NEW %s" % ("empty" if not new else "of zeros" if not any(new) else
+                                        "short (%d bytes)" % len(new)), "removed"
+    elif (dat, bak) == (old_dat, old_bak) and not pair.linked and written(new):
+        state, mend = "HOURS.NEW synced", "completed"
+    elif step != "FIX" and dat == old_dat and bak is None and written(new):
+        state, mend = "HOURS.BAK erased", "completed"
+    elif step != "FIX" and dat == old_dat and bak == old_dat and pair.linked and written(new):
+        state, mend = "linked", "completed"
+    elif new is None and not pair.linked and bak == kept_bak and written(dat):
+        state = "new pair" if step != "FIX" else "new HOURS.DAT"
     if state is None:
-        problems.append("after %s (HOURS.DAT %s, HOURS.BAK %s), %s left HOURS.DAT %s, HOURS.BAK %s" % (
-            entries[-1][0], describe(old_dat), describe(old_bak), step, describe(dat), describe(bak)))
-        return "OTHER (at %s)" % step, problems
-    return "%s (at %s)" % (state, step), problems
+        problems.append("after %s (HOURS.DAT %s, HOURS.BAK %s), %s left %s" % (
+            entries[-1][0], describe(old_dat), describe(old_bak), step, pair))
+        return "OTHER (at %s)" % step, None, problems
+    return "%s (at %s)" % (state, step), mend, problems
