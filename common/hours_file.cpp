@@ -414,6 +414,15 @@ PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunS
   if (facts.New.Others) return Told(OthersNewMessage, AccessDenied);
   BeginSave();
   began = true;
+  // The heartbeat names the new session before HOURS.NEW is begun: a save
+  // cut from there on, which the next run completes, leaves a switch-on
+  // that the heartbeat ties to this boot. (A save that fails after all
+  // leaves a heartbeat of a session that no record names, which is never
+  // used.)
+  if (run) {
+    RunState next = *run;
+    if (WriteRunFile(next) == 0) pair.Run = next;
+  }
   HoursRecordBytes bytes = EncodeHoursRecord(record);
   outcome = WriteNewFile(bytes, PairName::Dat, places.Create, places.Write, places.Close);
   // A full disk: HOURS.BAK, which the save replaces anyway, goes first to
@@ -459,10 +468,6 @@ PairOutcome SaveUnderLock(HoursPair& pair, const HoursRecord& record, const RunS
   if ((result = MoveNewTo(PairName::Dat)) != 0) return Stopped(result, places.Put);
   written = true;
   pair.Bytes = bytes;  // what a second save of this run expects
-  if (run) {
-    RunState next = *run;
-    if (WriteRunFile(next) == 0) pair.Run = next;
-  }
   if (log) AppendLog(*log);
   return Done;
 }

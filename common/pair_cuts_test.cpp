@@ -234,3 +234,51 @@ INSTANTIATE_TEST_SUITE_P(Operations, PairCuts, ::testing::ValuesIn(Scenarios), [
 });
 
 }  // namespace
+
+// A switch-on's save cut anywhere: whenever the next load reads the new
+// record, the heartbeat names its session, so that a boot after the cut
+// knows the switch-off was not recorded.
+TEST(PairCutsOfASwitchOn, TheRecordTheNextLoadReadsIsNamedByTheHeartbeat) {
+  const HoursRecord switchOn = Stamped('a', 8, 0x02);
+  auto save = [&](HoursPair& p) {
+    RunState run = p.Run;
+    run.Boot = Script.Boot.Id;
+    SetRunSession(run, switchOn);
+    return SaveWithBackup(p, switchOn, Moment(), &run);
+  };
+  auto fresh = [] {
+    ResetScript();
+    ResetMemoryPair();
+    PutMemoryFile(PairName::Dat, BytesOf(Prev));
+    PutMemoryFile(PairName::Bak, BytesOf(Prev));
+  };
+  fresh();
+  HoursPair pair;
+  HoursRecord loaded;
+  ASSERT_TRUE(LoadHoursFile(Path, Moment(), pair, loaded).Ok());
+  int before = MemoryCalls();
+  ASSERT_TRUE(save(pair).Ok());
+  int calls = MemoryCalls() - before;
+  int readNew = 0;
+  for (int cut = 1; cut <= calls + 1; ++cut) {
+    SCOPED_TRACE("the power cut before call " + std::to_string(cut) + " of " + std::to_string(calls));
+    fresh();
+    HoursPair p;
+    ASSERT_TRUE(LoadHoursFile(Path, Moment(), p, loaded).Ok());
+    CutMemoryPowerBefore(cut);
+    try {
+      save(p);
+    } catch (const MemoryPowerCut&) {
+    }
+    CutThePower();
+    ResetScript();
+    HoursPair next;
+    HoursRecord read;
+    ASSERT_TRUE(LoadHoursFile(Path, Moment(), next, read).Ok());
+    if (EncodeHoursRecord(read) != EncodeHoursRecord(switchOn)) continue;
+    ++readNew;
+    EXPECT_TRUE(RunNamesSession(next.Run, switchOn));
+    EXPECT_TRUE(IsThisBoot(next.Run.Boot, Script.Boot));
+  }
+  EXPECT_GT(readNew, 1);  // cut after HOURS.NEW was whole, and not cut at all
+}

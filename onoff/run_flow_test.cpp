@@ -630,6 +630,23 @@ TEST_F(OnoffRun, AMissedSwitchOffWithTheClockBehindTheSwitchOnAsksBeforeAnything
   EXPECT_EQ(Dat(), RecordBytes(switchOn));
 }
 
+TEST_F(OnoffRun, AMissedSwitchOffAfterTheClockWasTypedInIsCountedToTheLastMomentSeen) {
+  // A crash, then a boot with the clock a day behind: the person types the
+  // right clock, and this boot began by it long after the last heartbeat.
+  const HoursRecord switchOn = Record('a', 12, 25, 1993, 8, 0, 0, 100);
+  WritePair(switchOn);
+  WriteHeartbeat(Folder, Heartbeat(switchOn, false, Utc(12, 25, 1993, 9, 0, 0)));
+  QueueLine("n");
+  QueueLine("12-26-93");
+  QueueLine("10.00");
+  EXPECT_EQ(Run("ON"), 0);
+  EXPECT_NE(Script.Transcript.find("last seen working at 9:00.00 on 12-25-1993."), std::string::npos)
+      << PrintableTranscript();
+  EXPECT_EQ(Bak(), RecordBytes(Record('l', 12, 25, 1993, 9, 0, 0, 101)));
+  EXPECT_EQ(Dat(), RecordBytes(Record('a', 12, 26, 1993, 10, 0, 0, 101)));
+  EXPECT_EQ(ReadHeartbeat(Folder).UnrecordedAtUtc, Utc(12, 26, 1993, 10, 0, 0));
+}
+
 TEST_F(OnoffRun, TheLastMomentSeenIsNeverBeforeTheSwitchOnNorAfterThisBootBegan) {
   struct Case {
     const char* What;

@@ -188,6 +188,20 @@ bool ReportSwitchOff() {
                                    Onoff.Clock.UtcOffsetMinutes, elapsed));
 }
 
+namespace {
+
+// The boot's start by the clock as the person gave it: what the system
+// says now, moved by as much as the clock given differs from the system's
+// (nothing where the system took the clock given).
+void TakeBootStartByTheClock() {
+  ClockValues system;
+  ReadClock(system);
+  Onoff.Boot = ReadBootIdentity();
+  Onoff.Boot.StartUtc += ClockUtcSeconds(Onoff.Clock) - ClockUtcSeconds(system);
+}
+
+}  // namespace
+
 bool ReportUnrecordedSwitchOff() {
   bool showDate = StampIsOfAnotherDay();
   WriteText("The computer has been working since ");
@@ -203,7 +217,10 @@ bool ReportUnrecordedSwitchOff() {
   // bound the last moment seen: it is asked about before anything is saved
   // (without a keyboard the run ends at once, and the unit tries again once
   // the clock is set).
-  while (ClockBehindStamp()) ConfirmClock();
+  if (ClockBehindStamp()) {
+    while (ClockBehindStamp()) ConfirmClock();
+    TakeBootStartByTheClock();
+  }
 
   // The session is counted up to its last sign of life, never to this boot:
   // the hours without power are not work.
