@@ -574,7 +574,7 @@ class Test:
         for name, make in STATES:
             name = "state " + name
             o, n = pair.dat, pair.bak
-            files = make(o, n, previous)
+            files = make(o, n, previous, pair.run)
             V.write_disk(self.image, self.work, DATA, files, owner)
             made = self.disk()[0]
             wanted = {k: v for k, v in files if not isinstance(v, str)}
@@ -860,26 +860,30 @@ class Test:
 
 # The states of the design's table that the test makes on the disk, each
 # from the pair a shut-down left (O its switch-off in HOURS.DAT, N the
-# switch-on before it in HOURS.BAK, P the record before N): that shut-down's
-# save cut at one step. The rest of the table is every boot (before the
-# save, saved), the power cuts, and the unit tests of common/hours_file.cpp.
+# switch-on before it in HOURS.BAK, P the record before N, R the heartbeat):
+# that shut-down's save cut at one step. The rest of the table is every boot
+# (before the save, saved), the power cuts, and the unit tests of
+# common/hours_file.cpp.
 STATES = [
     # The save cut after its link: HOURS.BAK a second name of HOURS.DAT.
-    ("linked", lambda o, n, p: [("HOURS.DAT", n), ("HOURS.BAK", "=HOURS.DAT"), ("HOURS.NEW", o)]),
+    ("linked", lambda o, n, p, r: [("HOURS.DAT", n), ("HOURS.BAK", "=HOURS.DAT"), ("HOURS.NEW", o)]),
     # Cut before HOURS.NEW's bytes reached the disk: its size, zeros. The
     # record stays running since a switch-on of the boot before.
-    ("HOURS.NEW of zeros", lambda o, n, p: [("HOURS.DAT", n), ("HOURS.BAK", p), ("HOURS.NEW", bytes(20))]),
+    ("HOURS.NEW of zeros", lambda o, n, p, r: [("HOURS.DAT", n), ("HOURS.BAK", p), ("HOURS.NEW", bytes(20))]),
     # A switch-on's save (the boot's, a wake-up's) cut once HOURS.NEW was
-    # synced, a second after the switch-off: the heartbeat was still to be
-    # written, and names the session before.
-    ("HOURS.NEW synced, a switch-on's", lambda o, n, p: [
-        ("HOURS.DAT", o), ("HOURS.BAK", n), ("HOURS.NEW", V.switched(o, "a", V.Record(o).seconds() + 1))]),
+    # synced, a second after the switch-off: the heartbeat, written before
+    # HOURS.NEW, names the new session of the boot before, so this boot
+    # finds its switch-off unrecorded.
+    ("HOURS.NEW synced, a switch-on's", lambda o, n, p, r: [
+        ("HOURS.DAT", o), ("HOURS.BAK", n), ("HOURS.NEW", V.switched(o, "a", V.Record(o).seconds() + 1)),
+        ("HOURS.RUN", V.naming(r, V.switched(o, "a", V.Record(o).seconds() + 1)))]),
     # Renamed where the file system has no links.
-    ("renamed", lambda o, n, p: [("HOURS.DAT", None), ("HOURS.BAK", n), ("HOURS.NEW", o)]),
+    ("renamed", lambda o, n, p, r: [("HOURS.DAT", None), ("HOURS.BAK", n), ("HOURS.NEW", o)]),
     # An older version's save, cut in the write of its new HOURS.DAT.
-    ("HOURS.DAT short beside HOURS.BAK", lambda o, n, p: [("HOURS.DAT", o[:9]), ("HOURS.BAK", n), ("HOURS.NEW", None)]),
+    ("HOURS.DAT short beside HOURS.BAK",
+     lambda o, n, p, r: [("HOURS.DAT", o[:9]), ("HOURS.BAK", n), ("HOURS.NEW", None)]),
     # No file holds a whole record: nothing to mend from.
-    ("no whole record", lambda o, n, p: [("HOURS.DAT", o[:9]), ("HOURS.BAK", None), ("HOURS.NEW", None)]),
+    ("no whole record", lambda o, n, p, r: [("HOURS.DAT", o[:9]), ("HOURS.BAK", None), ("HOURS.NEW", None)]),
 ]
 
 

@@ -343,20 +343,28 @@ def utc(seconds):
     return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc)
 
 
-# HOURS.RUN, the heartbeat beside the pair: two slots of 72 bytes, the newer
+# HOURS.RUN, the heartbeat beside the pair: two slots of 80 bytes, the newer
 # valid one counts (common/run_state.h).
-RUN_SLOT = struct.Struct("<4sI16sq6hIqIqI")
+RUN_SLOT = struct.Struct("<4sI16sq6hIqIqqI")
+RUN_CHECKED = RUN_SLOT.size - 4  # the bytes that the slot's CRC-32 covers
 
 
 class RunState:
     def __init__(self, fields):
         (_, self.sequence, self.boot, self.last_seen, h, mi, s, d, mo, y, self.unrecorded, self.unrecorded_at,
-         self.mends, self.mend_at, _) = fields
+         self.mends, self.mend_at, self.unrecorded_seen, _) = fields
         self.session = (h, mi, s, d, mo, y)
 
     def names(self, record):
         """True when the heartbeat's session is the one RECORD was switched on in."""
         return record is not None and self.session == record.fields
+
+    def encoded(self):
+        """The slot of this heartbeat, as onoff writes it."""
+        fields = (b"HRUN", self.sequence, self.boot, self.last_seen) + tuple(self.session) + (
+            self.unrecorded, self.unrecorded_at, self.mends, self.mend_at, self.unrecorded_seen)
+        head = RUN_SLOT.pack(*(fields + (0,)))[:RUN_CHECKED]
+        return head + struct.pack("<I", zlib.crc32(head))
 
 
 def decode_run(data):
@@ -364,12 +372,24 @@ def decode_run(data):
     best = None
     for offset in (0, RUN_SLOT.size):
         slot = (data or b"")[offset:offset + RUN_SLOT.size]
-        if len(slot) < RUN_SLOT.size or slot[:4] != b"HRUN" or zlib.crc32(slot[:68]) != RUN_SLOT.unpack(slot)[-1]:
+        if (len(slot) < RUN_SLOT.size or slot[:4] != b"HRUN"
+                or zlib.crc32(slot[:RUN_CHECKED]) != RUN_SLOT.unpack(slot)[-1]):
             continue
         run = RunState(RUN_SLOT.unpack(slot))
         if best is None or ((run.sequence - best.sequence) & 0xFFFFFFFF) < 0x80000000:
             best = run
     return best
+
+
+def naming(data, record):
+    """HOURS.RUN as a switch-on's save writes it before its HOURS.NEW: the
+    heartbeat in DATA (the boot's) naming RECORD's session, in one slot."""
+    run = decode_run(data)
+    if run is None:
+        raise Failure("no heartbeat to name a session in")
+    run.sequence = (run.sequence + 1) & 0xFFFFFFFF
+    run.session = Record(record).fields
+    return run.encoded()
 
 
 def boot_id(text):
