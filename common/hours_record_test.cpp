@@ -97,7 +97,7 @@ TEST(HoursRecord, StatusMatchesOnlyTheWholeText) {
 }
 
 TEST(HoursRecord, SetStatusMakesAOneCharacterText) {
-  for (uint8_t before : {0, 1, 7}) {
+  for (uint8_t before : {uint8_t{0}, uint8_t{1}, uint8_t{7}}) {
     HoursRecord r;
     r.StatusLength = before;
     r.Status = 'A';

@@ -226,9 +226,9 @@ TEST_P(PairCuts, EachCallFailingInTurnLeavesAStateTheNextLoadMends) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, PairCuts, ::testing::ValuesIn(Scenarios), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Operations, PairCuts, ::testing::ValuesIn(Scenarios), [](const auto& test) {
   std::string name;
-  for (const char* c = info.param.What; *c; ++c)
+  for (const char* c = test.param.What; *c; ++c)
     if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
   return name;
 });

@@ -117,11 +117,11 @@ TEST(AccessRules, OwnersNoListAndLinks) {
 }
 
 TEST(AccessRules, FoldersOnTheWay) {
-  struct Case {
+  struct Walk {
     const char* Path;
     std::vector<std::string> Folders;
   };
-  const Case cases[] = {
+  const Walk cases[] = {
       {"C:\\ProgramData\\hours\\", {"C:\\", "C:\\ProgramData\\"}},
       {"C:\\Program Files\\hours\\onoff.exe", {"C:\\", "C:\\Program Files\\", "C:\\Program Files\\hours\\"}},
       {"D:\\hours\\", {"D:\\"}},
@@ -130,7 +130,7 @@ TEST(AccessRules, FoldersOnTheWay) {
       {"\\\\server\\share\\hours\\", {"\\\\server\\share\\"}},
       {"\\\\server\\share\\", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(FoldersOnTheWay(c.Path), c.Folders) << c.Path;
+  for (const Walk& c : cases) EXPECT_EQ(FoldersOnTheWay(c.Path), c.Folders) << c.Path;
 }
 
 }  // namespace

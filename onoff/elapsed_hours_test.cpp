@@ -141,7 +141,7 @@ TEST_P(Walk, HoursStepsAndTheRecordsDate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ElapsedHours, Walk, ::testing::ValuesIn(WalkCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // A faked clock beyond the year 32767 is past every date a 16-bit year holds:
 // the walk ends on December 31 of 32767 (or at once beyond it) and never wraps.

@@ -116,7 +116,7 @@ TEST_P(Dispatch, ReportsWritesAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunOnoff, Dispatch, ::testing::ValuesIn(DispatchCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // --- the parameters ---
 

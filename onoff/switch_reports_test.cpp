@@ -105,6 +105,6 @@ TEST_P(Running, ReportsSinceWhenAndHowLong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportStillRunning, Running, ::testing::ValuesIn(RunningCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

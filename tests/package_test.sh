@@ -130,7 +130,7 @@ done
 # The sleep unit: OFF before the system sleeps, ON after it has woken.
 sleep_unit="$root/usr/lib/systemd/system/hours-sleep.service"
 for line in 'Type=oneshot' 'RemainAfterExit=yes' 'StopWhenUnneeded=yes' 'Before=sleep.target' 'WantedBy=sleep.target' \
-            'ExecStart=/usr/bin/onoff OFF /var/lib/hours/' 'ExecStop=/usr/bin/onoff ON /var/lib/hours/' \
+            'ExecStart=/usr/bin/onoff OFF /var/lib/hours/ sleep' 'ExecStop=/usr/bin/onoff ON /var/lib/hours/ wake' \
             'StandardInput=null' 'StandardOutput=journal'; do
   grep -qx "$line" "$sleep_unit" || fail "sleep unit lacks '$line'"
 done

@@ -27,9 +27,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::printf("held\n");
   std::fflush(stdout);
-  char byte;
+  char typed;
   DWORD got = 0;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr) && got > 0) {
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &typed, 1, &got, nullptr) && got > 0) {
   }
   CloseHandle(file);
   return 0;

@@ -93,9 +93,9 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("listening\n");
   std::fflush(stdout);
   std::thread server(Serve);
-  char byte;
+  char typed;
   DWORD got = 0;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr) && got > 0) {
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &typed, 1, &got, nullptr) && got > 0) {
   }
   SetEvent(Stop);
   server.join();
