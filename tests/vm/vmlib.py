@@ -399,8 +399,8 @@ def boot_id(text):
 
 PAIR_FILES = ("HOURS.DAT", "HOURS.BAK", "HOURS.NEW", "HOURS.RUN")
 # The names a data folder may hold: the pair, a save's HOURS.NEW, the
-# heartbeat and the lock file.
-FOLDER_NAMES = PAIR_FILES + ("HOURS.LCK",)
+# heartbeat, the lock file and the log of switches.
+FOLDER_NAMES = PAIR_FILES + ("HOURS.LCK", "HOURS.LOG")
 
 
 class Pair:
