@@ -5,9 +5,9 @@
 
 #include "key_decoder.h"
 
-void PrepareKeyboard();   // sets the keyboard up for single keys, once, at the first key read
-bool InterruptWaiting();  // a Ctrl-C has come in, and no save holds breaks off
-void MarkStopping();      // the run is ending: its own last output breaks no more
+void PrepareKeyboard();              // sets the keyboard up for single keys, once, at the first key read
+bool InterruptWaiting();             // a Ctrl-C has come in, and no save holds breaks off
+void MarkStopping();                 // the run is ending: its own last output breaks no more
 [[noreturn]] void Break();           // the end by Ctrl-Break
 [[noreturn]] void InputEndedStop();  // the end of input
 KeyQueue& KeysNotRead();             // decoded and not read yet

@@ -21,8 +21,8 @@
 bool StoredDateAfterClock(const HoursRecord& stamp, const ClockValues& clock);
 
 struct DayWalk {
-  Real6 Hours;         // from the stamp to the clock, possibly negative
-  int32_t Steps = 0;   // days stepped
+  Real6 Hours;                           // from the stamp to the clock, possibly negative
+  int32_t Steps = 0;                     // days stepped
   int16_t Day = 0, Month = 0, Year = 0;  // where the walk ended: the clock's date, or 12-31-32767
 };
 

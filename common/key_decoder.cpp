@@ -74,6 +74,7 @@ DecodedKeys LetterKey(const KeyDecoder& d, char final) {
   KeyModifier modifier;
   if (!ParseParameters(d, p) || !LetterModifier(p, modifier)) return None();
   switch (final) {
+    // clang-format off
     case 'A': return WithModifier(PcKey::Up, modifier);
     case 'B': return WithModifier(PcKey::Down, modifier);
     case 'C': return WithModifier(PcKey::Right, modifier);
@@ -85,6 +86,7 @@ DecodedKeys LetterKey(const KeyDecoder& d, char final) {
     case 'R': return WithModifier(FunctionKey(3), modifier);
     case 'S': return WithModifier(FunctionKey(4), modifier);
     default: return None();
+      // clang-format on
   }
 }
 
@@ -101,6 +103,7 @@ DecodedKeys NumberedKey(const KeyDecoder& d, char final) {
   }
   int n = p.Values[0];
   switch (n) {
+    // clang-format off
     case 1: case 7: return WithModifier(PcKey::Home, modifier);
     case 2: return WithModifier(PcKey::Insert, modifier);
     case 3: return WithModifier(PcKey::Delete, modifier);
@@ -110,6 +113,7 @@ DecodedKeys NumberedKey(const KeyDecoder& d, char final) {
     case 23: return WithModifier(PcKey::F11, modifier);
     case 24: return WithModifier(PcKey::F12, modifier);
     default: break;
+      // clang-format on
   }
   if (n >= 11 && n <= 15) return WithModifier(FunctionKey(n - 10), modifier);
   if (n >= 17 && n <= 21) return WithModifier(FunctionKey(n - 11), modifier);
@@ -277,10 +281,12 @@ void ResetKeyDecoder(KeyDecoder& decoder) {
 
 DecodedKeys FeedKeyByte(KeyDecoder& decoder, unsigned char byte) {
   switch (decoder.Phase) {
+    // clang-format off
     case KeyPhase::Ground: return Ground(decoder, byte);
     case KeyPhase::Escape: return AfterEscape(decoder, byte);
     case KeyPhase::Utf8: return InCharacter(decoder, byte);
     default: return InSequence(decoder, byte);
+      // clang-format on
   }
 }
 
@@ -289,10 +295,12 @@ DecodedKeys KeyByteTimeout(KeyDecoder& decoder) {
   decoder.Phase = KeyPhase::Ground;
   bool bare = decoder.Length == 0 && !decoder.Overlong;
   switch (phase) {
+    // clang-format off
     case KeyPhase::Escape: return Char(27);
     case KeyPhase::Csi: return bare ? ExtendedKey(AltScanCode('[')) : None();
     case KeyPhase::Ss3: return bare ? ExtendedKey(AltScanCode('o')) : None();
     default: return None();
+      // clang-format on
   }
 }
 

@@ -34,8 +34,8 @@
 
 #include "key.h"
 
-constexpr int KeySequenceCap = 16;    // parameter bytes kept after ESC [ or ESC O
-constexpr int KeyEscapeWaitMs = 50;   // how long a sequence may pause between bytes
+constexpr int KeySequenceCap = 16;   // parameter bytes kept after ESC [ or ESC O
+constexpr int KeyEscapeWaitMs = 50;  // how long a sequence may pause between bytes
 
 enum class KeyPhase : uint8_t {
   Ground,         // between keys
@@ -53,7 +53,7 @@ struct KeyDecoder {
   KeyPhase Phase = KeyPhase::Ground;
   char Sequence[KeySequenceCap] = {};
   int Length = 0;
-  bool Overlong = false;        // more than KeySequenceCap parameter bytes: dropped at its end
+  bool Overlong = false;  // more than KeySequenceCap parameter bytes: dropped at its end
   bool AfterCarriageReturn = false;
 };
 

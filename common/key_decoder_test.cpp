@@ -44,6 +44,7 @@ struct Case {
   std::vector<int> Codes;
 };
 
+// clang-format off
 const Case Cases[] = {
     {"letters", {"aZ1 "}, {'a', 'Z', '1', ' '}},
     {"enter", {"\r"}, {13}},
@@ -165,6 +166,7 @@ const Case Cases[] = {
     {"cap: longer is swallowed to its end", {"\x1b[00000000000000001;5Aq"}, {'q'}},
     {"cap: overlong cut by the wait", {"\x1b[000000000000000000000", "q"}, {'q'}},
 };
+// clang-format on
 
 TEST(KeyDecoder, Table) {
   for (const Case& c : Cases) EXPECT_EQ(Decode(c.Chunks), c.Codes) << c.Name;
@@ -177,12 +179,9 @@ struct PipeCase {
 };
 
 const PipeCase PipeCases[] = {
-    {"line feed is enter", {"y\n"}, {'y', 13}},
-    {"cr lf is one enter", {"a\r\nb"}, {'a', 13, 'b'}},
-    {"cr alone is enter", {"a\rb"}, {'a', 13, 'b'}},
-    {"two line feeds are two", {"\n\n"}, {13, 13}},
-    {"cr cr lf is two", {"\r\r\n"}, {13, 13}},
-    {"cr lf split over reads", {"\r", "\n"}, {13}},
+    {"line feed is enter", {"y\n"}, {'y', 13}},      {"cr lf is one enter", {"a\r\nb"}, {'a', 13, 'b'}},
+    {"cr alone is enter", {"a\rb"}, {'a', 13, 'b'}}, {"two line feeds are two", {"\n\n"}, {13, 13}},
+    {"cr cr lf is two", {"\r\r\n"}, {13, 13}},       {"cr lf split over reads", {"\r", "\n"}, {13}},
     {"alt-enter by lf", {"\x1b\n"}, {0, 28}},
 };
 

@@ -25,9 +25,11 @@ Edited Edit(std::string_view keys) {
   for (const Key& key : ScriptKeys(keys)) {
     EXPECT_FALSE(out.Ended) << "a key after Enter";
     switch (FeedLineEditor(editor, key)) {
+      // clang-format off
       case LineEdit::Ignored: break;
       case LineEdit::Inserted: out.Echo += key.View(); break;
       case LineEdit::RemovedOne: out.Echo += std::string(editor.Columns, '<'); break;
+      // clang-format on
       // Appended piece by piece: GCC 12 takes "<" + std::string for a copy
       // onto itself (-Wrestrict, its bug 105329), a false positive.
       case LineEdit::RemovedAll:
@@ -57,7 +59,10 @@ const Case Cases[] = {
     {"empty line", "\r", "|", ""},
     {"backspace takes the last", "abc\bd\r", "abc<d|", "abd"},
     {"backspace on empty does nothing", "\b\ba\r", "a|", "a"},
-    {"esc takes all", "abc\x1b" "d\r", "abc<3>d|", "d"},
+    {"esc takes all",
+     "abc\x1b"
+     "d\r",
+     "abc<3>d|", "d"},
     {"esc on empty does nothing", "\x1b\r", "|", ""},
     {"a blank is a character", " \r", " |", " "},
     {"a character of several bytes is one", "\xc3\xbc\xe2\x82\xac\r", "\xc3\xbc\xe2\x82\xac|", "\xc3\xbc\xe2\x82\xac"},
@@ -65,7 +70,10 @@ const Case Cases[] = {
     {"backspace takes both columns of a wide one", "\xe4\xb8\xad\b\r", "\xe4\xb8\xad<<|", ""},
     {"esc takes the columns of all", "\xe4\xb8\xad\xc3\xbc\x1b\r", "\xe4\xb8\xad\xc3\xbc<3>|", ""},
     {"a character of no width is ignored", "e\xcc\x81\r", "e|", "e"},
-    {"control characters are ignored", "a\t\n\x01\x1a\x7f" "b\r", "ab|", "ab"},
+    {"control characters are ignored",
+     "a\t\n\x01\x1a\x7f"
+     "b\r",
+     "ab|", "ab"},
     {"extended key is ignored with its scan code", "a\0Hb\r"sv, "ab|", "ab"},
     {"scan code of a letter is not a letter", "\0y\r"sv, "|", ""},
     {"scan code 13 does not end the line", "\0\rx\r"sv, "x|", "x"},

@@ -48,10 +48,12 @@ struct FigureCase {
 };
 
 const FigureCase Figures[] = {
+    // clang-format off
     {"12.25", "12.3"},   {"12.94", "12.9"}, {"12.96", "12.10"}, {"12.04", "12.0"},  {"0", "0.0"},
     {"0.04", "0.0"},     {"0.96", "0.10"},  {"99.5", "99.5"},   {"123.56", "123.6"}, {"-0.04", "0.0"},
     {"-0.5", "0.-5"},    {"-3.04", "-3.0"}, {"-3.25", "-3.-3"}, {"-12.96", "-12.-10"}, {"0.95", "0.10"},
     {"0.94", "0.9"},     {"0.05", "0.1"},   {"-0.05", "0.-1"},  {"7", "7.0"},        {"-7", "-7.0"},
+    // clang-format on
     {"2147483647.5", "2147483647.5"},
     {"-2147483647", "-2147483647.0"},
 };
@@ -136,12 +138,12 @@ TEST(ParseInteger, ValuesAndErrorPositions) {
       {"- 5", 0, 2},
       {"+-5", 0, 2},
       {"5-", 0, 2},
-      {"\t5", 0, 1},                // only the blank is skipped
-      {"2147483648", 0, 10},        // the digit that passes 2147483647
+      {"\t5", 0, 1},          // only the blank is skipped
+      {"2147483648", 0, 10},  // the digit that passes 2147483647
       {"-2147483648", 0, 11},
       {"99999999999", 0, 10},
-      {"2147483648x", 0, 10},       // the range fault comes first
-      {"$100000000", 0, 10},        // a ninth significant digit
+      {"2147483648x", 0, 10},  // the range fault comes first
+      {"$100000000", 0, 10},   // a ninth significant digit
       {"$123456789", 0, 10},
       {"-$FFFFFFFF0", 0, 11},
   };
@@ -233,14 +235,10 @@ TEST(ParseReal6, QuotientsAreRealDivisions) {
     const char* Text;
     Real6 Expected;
   } cases[] = {
-      {"12.96", I(1296) / I(100)},
-      {"0.1", I(1) / I(10)},
-      {"-0.04", -(I(4) / I(100))},
-      {"1.5e-1", I(15) / I(100)},
-      {"2e-$1", I(2) / I(10)},
-      {"1e$FFFFFFFF", I(1) / I(10)},  // the exponent's pattern is -1
-      {"123.56", I(12356) / I(100)},
-      {"1e-10", I(1) / Real6FromDouble(1e10)},
+      {"12.96", I(1296) / I(100)},   {"0.1", I(1) / I(10)},
+      {"-0.04", -(I(4) / I(100))},   {"1.5e-1", I(15) / I(100)},
+      {"2e-$1", I(2) / I(10)},       {"1e$FFFFFFFF", I(1) / I(10)},  // the exponent's pattern is -1
+      {"123.56", I(12356) / I(100)}, {"1e-10", I(1) / Real6FromDouble(1e10)},
   };
   for (const Case& c : cases) EXPECT_EQ(Hex(ParsedValue(c.Text)), Hex(c.Expected)) << c.Text;
 }
@@ -265,7 +263,8 @@ TEST(ParseReal6, SmallResults) {
   EXPECT_NEAR(Real6ToDouble(ParsedValue("3e-39")) / 3e-39, 1, 1e-11);
   EXPECT_NEAR(Real6ToDouble(ParsedValue("-3e-39")) / -3e-39, 1, 1e-11);
   // A power of -74 goes through two divisions, by 10^38 and by 10^36.
-  EXPECT_NEAR(Real6ToDouble(ParsedValue("1" + std::string(25, '0') + "." + std::string(11, '0') + "e-63")) / 1e-38, 1, 1e-11);
+  EXPECT_NEAR(Real6ToDouble(ParsedValue("1" + std::string(25, '0') + "." + std::string(11, '0') + "e-63")) / 1e-38, 1,
+              1e-11);
   EXPECT_NEAR(Real6ToDouble(ParsedValue("1" + std::string(37, '0') + ".5e-38")) / 1e-1, 1, 1e-11);
 }
 

@@ -9,6 +9,7 @@ struct ScanCodes {
 // In the order of PcKey. The cursor block gives the same code with Shift as
 // without; F1 to F10 run in four blocks of ten.
 constexpr ScanCodes Table[] = {
+    // clang-format off
     {72, 72, 141, 152},   // Up
     {80, 80, 145, 160},   // Down
     {75, 75, 115, 155},   // Left
@@ -23,6 +24,7 @@ constexpr ScanCodes Table[] = {
     {63, 88, 98, 108},    {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111}, // F5-F8
     {67, 92, 102, 112},   {68, 93, 103, 113},                                          // F9-F10
     {133, 135, 137, 139}, {134, 136, 138, 140},                                        // F11-F12
+    // clang-format on
 };
 
 }  // namespace
@@ -30,10 +32,12 @@ constexpr ScanCodes Table[] = {
 uint8_t PcScanCode(PcKey key, KeyModifier modifier) {
   const ScanCodes& codes = Table[static_cast<int>(key)];
   switch (modifier) {
+    // clang-format off
     case KeyModifier::Shift: return codes.Shift;
     case KeyModifier::Ctrl: return codes.Ctrl;
     case KeyModifier::Alt: return codes.Alt;
     case KeyModifier::None: break;
+      // clang-format on
   }
   return codes.Plain;
 }
@@ -48,6 +52,7 @@ uint8_t AltScanCode(unsigned char c) {
     for (int i = 0; rows[r][i]; ++i)
       if (rows[r][i] == c) return static_cast<uint8_t>(firsts[r] + i);
   switch (c) {
+    // clang-format off
     case '1': case '!': return 120;
     case '2': case '@': return 121;
     case '3': case '#': return 122;
@@ -70,5 +75,6 @@ uint8_t AltScanCode(unsigned char c) {
     case '.': case '>': return 52;
     case '/': case '?': return 53;
     default: return 0;
+      // clang-format on
   }
 }

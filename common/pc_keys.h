@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
+// clang-format off
 enum class PcKey : uint8_t {
   Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
+// clang-format on
 
 // When several modifiers are held, Alt wins over Ctrl and Ctrl over Shift,
 // as on the PC.

@@ -93,7 +93,8 @@ Real6Parts Real6Unpack(Real6 r) {
 
 Real6 Real6FromInt(int32_t value) {
   bool negative = value < 0;
-  uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
+  uint64_t magnitude =
+      negative ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
   return Pack(negative, magnitude, 0);  // at most 32 bits: nothing is rounded
 }
 

@@ -22,13 +22,13 @@ struct Real6 {
   bool OutOfRange = false;  // never stored: a result that has no six-byte form
 };
 
-Real6 Real6FromInt(int32_t value);   // exact
-double Real6ToDouble(Real6 value);   // exact; 0 for E = 0 (and for OutOfRange)
+Real6 Real6FromInt(int32_t value);  // exact
+double Real6ToDouble(Real6 value);  // exact; 0 for E = 0 (and for OutOfRange)
 
 Real6 operator+(Real6 a, Real6 b);
 Real6 operator-(Real6 a, Real6 b);
 Real6 operator*(Real6 a, Real6 b);
-Real6 operator/(Real6 a, Real6 b);   // by zero: OutOfRange
+Real6 operator/(Real6 a, Real6 b);  // by zero: OutOfRange
 Real6 operator-(Real6 a);
 
 // Comparisons by value; E = 0 is zero whatever the other bytes hold.
@@ -48,8 +48,8 @@ Real6 Real6Frac(Real6 value);
 // Whole numbers as signed 32-bit integers, defined for results of magnitude
 // below 2^31. They return false (and leave out unchanged) outside that limit
 // or for an OutOfRange value, so no wrong number is ever used.
-bool Real6Trunc(Real6 value, int32_t& out); // toward zero: 3.9 -> 3, -3.9 -> -3
-bool Real6Round(Real6 value, int32_t& out); // a half away from zero: 2.5 -> 3, -2.5 -> -3
+bool Real6Trunc(Real6 value, int32_t& out);  // toward zero: 3.9 -> 3, -3.9 -> -3
+bool Real6Round(Real6 value, int32_t& out);  // a half away from zero: 2.5 -> 3, -2.5 -> -3
 
 // A value taken apart: Mantissa * 2^(Power - 39), negative or not, with the
 // 40-bit Mantissa's leading 1 in place and Power = E - 129. Zero for E = 0.

@@ -41,7 +41,7 @@ Bytes ReferenceQuotient(uint64_t num, uint64_t den) {
     ++k;
   }
   uint64_t f = static_cast<uint64_t>(t >> 8) - (uint64_t{1} << 39);
-  return {static_cast<uint8_t>(k + 129), static_cast<uint8_t>(f), static_cast<uint8_t>(f >> 8),
+  return {static_cast<uint8_t>(k + 129), static_cast<uint8_t>(f),       static_cast<uint8_t>(f >> 8),
           static_cast<uint8_t>(f >> 16), static_cast<uint8_t>(f >> 24), static_cast<uint8_t>(f >> 32)};
 }
 
@@ -62,10 +62,10 @@ const PatternCase Patterns[] = {
     {0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
     {8.5, {0x84, 0x00, 0x00, 0x00, 0x00, 0x08}},
     {24, {0x85, 0x00, 0x00, 0x00, 0x00, 0x40}},
-    {std::ldexp(1.0, -128), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},                        // smallest
-    {std::ldexp(1.0, 127) - std::ldexp(1.0, 87), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},    // largest
+    {std::ldexp(1.0, -128), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},                       // smallest
+    {std::ldexp(1.0, 127) - std::ldexp(1.0, 87), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},  // largest
     {-(std::ldexp(1.0, 127) - std::ldexp(1.0, 87)), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-    {1 + std::ldexp(1.0, -39), {0x81, 0x01, 0x00, 0x00, 0x00, 0x00}},                       // last bit
+    {1 + std::ldexp(1.0, -39), {0x81, 0x01, 0x00, 0x00, 0x00, 0x00}},  // last bit
 };
 
 TEST(Real6Pattern, FromDoubleGivesTheStoredBytes) {
@@ -117,11 +117,11 @@ TEST(Real6FromDouble, RoundsToNearestAHalfAwayFromZero) {
       {1 + ulp / 2 - std::ldexp(1.0, -52), "81 00 00 00 00 00"},  // just below a half
       {1 + ulp + ulp / 2, "81 02 00 00 00 00"},                   // a half from an odd last bit
       {1 + ulp / 2 + std::ldexp(1.0, -52), "81 01 00 00 00 00"},
-      {2 - ulp / 2, "82 00 00 00 00 00"},                         // carries to 2^40: exponent grows
+      {2 - ulp / 2, "82 00 00 00 00 00"},  // carries to 2^40: exponent grows
       {-(2 - ulp / 2), "82 00 00 00 00 80"},
       {2 - ulp / 2 - std::ldexp(1.0, -51), "81 FF FF FF FF 7F"},
       {-0.0, "00 00 00 00 00 00"},
-      {std::ldexp(1.0, -129), "00 00 00 00 00 00"},                // too small
+      {std::ldexp(1.0, -129), "00 00 00 00 00 00"},                               // too small
       {std::ldexp(1.0, -128) * (1 - std::ldexp(1.0, -45)), "01 00 00 00 00 00"},  // rounds up into range
       {5e-324, "00 00 00 00 00 00"},
       {std::ldexp(1.0, 127) - std::ldexp(1.0, 86), "OutOfRange"},  // rounds up to 2^127
@@ -172,15 +172,15 @@ TEST(Real6Arithmetic, ResultsRoundAHalfAwayNotToEvenAndNotByCutting) {
     double A, B;
     double Expected;
   } cases[] = {
-      {big, 0.5, big + 1},                                 // a half, even last bit: up (to even would stay)
-      {big + 1, 0.5, big + 2},                             // a half, odd last bit: up
-      {big, 0.5 - std::ldexp(1.0, -20), big},              // just below a half: down
-      {big, 0.5 + std::ldexp(1.0, -20), big + 1},          // above a half: up (cutting would stay)
-      {big, std::ldexp(1.0, -9), big},                     // below the 8 guard bits
-      {-big, -0.5, -(big + 1)},                            // halves go away from zero
+      {big, 0.5, big + 1},                                   // a half, even last bit: up (to even would stay)
+      {big + 1, 0.5, big + 2},                               // a half, odd last bit: up
+      {big, 0.5 - std::ldexp(1.0, -20), big},                // just below a half: down
+      {big, 0.5 + std::ldexp(1.0, -20), big + 1},            // above a half: up (cutting would stay)
+      {big, std::ldexp(1.0, -9), big},                       // below the 8 guard bits
+      {-big, -0.5, -(big + 1)},                              // halves go away from zero
       {-(big + 4), 0.5 + std::ldexp(1.0, -20), -(big + 3)},  // a difference: guard bits 0x7F, cut
-      {big + 2, -0.5, big + 2},                            // difference big + 1.5: a half from odd: up
-      {big + 1, -0.5, big + 1},                            // difference big + 0.5: up
+      {big + 2, -0.5, big + 2},                              // difference big + 1.5: a half from odd: up
+      {big + 1, -0.5, big + 1},                              // difference big + 0.5: up
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Hex(D(c.A) + D(c.B)), Hex(D(c.Expected))) << c.A << " + " << c.B;
@@ -195,8 +195,8 @@ TEST(Real6Arithmetic, ProductsRoundAtTheGuardBits) {
   EXPECT_EQ(Real6ToDouble(D(m + 2) * I(320)), 320 * m + 768);  // up, away
   EXPECT_EQ(Real6ToDouble(D(m + 1) * I(384)), 384 * m + 512);  // up
   EXPECT_EQ(Real6ToDouble(D(m + 2) * I(-320)), -(320 * m + 768));
-  EXPECT_EQ(Real6ToDouble(D(m + 1) * I(383)), 383 * m + 256);   // 0x7F under: down
-  EXPECT_EQ(Real6ToDouble(D(m - 1) * I(2)), 2 * m - 2);         // exact
+  EXPECT_EQ(Real6ToDouble(D(m + 1) * I(383)), 383 * m + 256);  // 0x7F under: down
+  EXPECT_EQ(Real6ToDouble(D(m - 1) * I(2)), 2 * m - 2);        // exact
 }
 
 TEST(Real6Arithmetic, FarApartOperandsLeaveTheLargerOne) {
@@ -287,8 +287,10 @@ TEST(Real6Compare, ByValue) {
     double A, B;
     int Order;  // -1, 0, 1
   } cases[] = {
+      // clang-format off
       {1, 2, -1},   {-1, 1, -1},     {-2, -1, -1}, {0, 1e-38, -1}, {-1e-38, 0, -1}, {3600, 3600, 0},
       {0, -0.0, 0}, {1e38, 1e37, 1}, {0.5, 0.25, 1}, {-0.25, -0.5, 1},
+      // clang-format on
       {1 + std::ldexp(1.0, -39), 1, 1},
   };
   for (const Case& c : cases) {
@@ -327,10 +329,12 @@ struct WholeCase {
 
 TEST(Real6Whole, TruncRoundIntPart) {
   const WholeCase cases[] = {
+      // clang-format off
       {3.9, 3, 4, 3},       {-3.9, -3, -4, -3}, {-0.5, 0, -1, 0},    {2.5, 2, 3, 2},      {-2.5, -2, -3, -2},
       {0.5, 0, 1, 0},       {9.6, 9, 10, 9},    {12.96, 12, 13, 12}, {-3.25, -3, -3, -3}, {0, 0, 0, 0},
       {0.49, 0, 0, 0},      {-0.49, 0, 0, 0},   {1e-30, 0, 0, 0},    {7, 7, 7, 7},        {-7, -7, -7, -7},
       {1.5, 1, 2, 1},       {0.25, 0, 0, 0},    {0.75, 0, 1, 0},     {-0.75, 0, -1, 0},
+      // clang-format on
       {2147483647, 2147483647, 2147483647, 2147483647},
       {2147483646.5, 2147483646, 2147483647, 2147483646},
       {-2147483647, -2147483647, -2147483647, -2147483647},

@@ -44,12 +44,14 @@ TEST_F(Screen, ControlCharactersMoveWithoutGlyphs) {
     const char* Output;
     int Column, Row;
   } cases[] = {
+      // clang-format off
       {"\a", 1, 1},            // the bell does not move
       {"ab\b", 2, 1},          // back one column
       {"\b\b", 1, 1},          // never past column 1
       {"abc\n", 4, 2},         // line feed keeps the column
       {"abc\r", 1, 1},         // carriage return to column 1
       {"abc\r\n", 1, 2},       // the line end
+      // clang-format on
   };
   for (const auto& c : cases) {
     ScreenClear(S);
@@ -123,7 +125,9 @@ TEST_F(Screen, ACharacterTakesItsColumns) {
   ExpectCursor(8, 1);
   // A byte that is no character takes one column, as it was written.
   ScreenClear(S);
+  // clang-format off
   Wraps("\xff" "a");
+  // clang-format on
   ExpectCursor(3, 1);
 }
 

@@ -17,6 +17,7 @@ bool IsModifierKey(uint16_t vk) {
 // The keys of the table: the cursor block, Ins, Del and the function keys.
 bool TableKey(uint16_t vk, PcKey& key) {
   switch (vk) {
+    // clang-format off
     case VkUp: key = PcKey::Up; return true;
     case VkDown: key = PcKey::Down; return true;
     case VkLeft: key = PcKey::Left; return true;
@@ -28,6 +29,7 @@ bool TableKey(uint16_t vk, PcKey& key) {
     case VkInsert: key = PcKey::Insert; return true;
     case VkDelete: key = PcKey::Delete; return true;
     default: break;
+      // clang-format on
   }
   if (vk < VkF1 || vk > VkF12) return false;
   key = FunctionKey(vk - VkF1 + 1);
@@ -74,7 +76,10 @@ DecodedKeys DecodeConsoleKey(ConsoleKeyDecoder& decoder, const ConsoleKeyEvent& 
   bool alt = (event.ControlKeys & (LeftAltPressed | RightAltPressed)) != 0;
   bool ctrl = (event.ControlKeys & (LeftCtrlPressed | RightCtrlPressed)) != 0;
   bool shift = (event.ControlKeys & ShiftPressed) != 0;
-  KeyModifier modifier = alt ? KeyModifier::Alt : ctrl ? KeyModifier::Ctrl : shift ? KeyModifier::Shift : KeyModifier::None;
+  KeyModifier modifier = alt     ? KeyModifier::Alt
+                         : ctrl  ? KeyModifier::Ctrl
+                         : shift ? KeyModifier::Shift
+                                 : KeyModifier::None;
 
   PcKey key;
   if (TableKey(event.VirtualKey, key)) return ExtendedKey(PcScanCode(key, modifier));

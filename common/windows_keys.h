@@ -31,9 +31,9 @@
 // The fields of a KEY_EVENT_RECORD that matter.
 struct ConsoleKeyEvent {
   bool KeyDown = true;
-  uint16_t VirtualKey = 0;  // the VK_ code
-  char16_t Character = 0;   // one UTF-16 unit; 0 when the key gives none
-  uint32_t ControlKeys = 0; // dwControlKeyState: the bits below
+  uint16_t VirtualKey = 0;   // the VK_ code
+  char16_t Character = 0;    // one UTF-16 unit; 0 when the key gives none
+  uint32_t ControlKeys = 0;  // dwControlKeyState: the bits below
 };
 
 // The bits of dwControlKeyState that count (wincon.h's values).
@@ -44,6 +44,7 @@ constexpr uint32_t LeftCtrlPressed = 0x0008;
 constexpr uint32_t ShiftPressed = 0x0010;
 
 // The virtual key codes that the mapping tells apart (winuser.h's values).
+// clang-format off
 enum VirtualKeyCode : uint16_t {
   VkBack = 0x08, VkTab = 0x09, VkReturn = 0x0D, VkShift = 0x10, VkControl = 0x11, VkMenu = 0x12,
   VkCapital = 0x14, VkEscape = 0x1B, VkPrior = 0x21, VkNext = 0x22, VkEnd = 0x23, VkHome = 0x24,
@@ -51,6 +52,7 @@ enum VirtualKeyCode : uint16_t {
   VkDigit2 = 0x32, VkLeftWindows = 0x5B, VkRightWindows = 0x5C, VkF1 = 0x70, VkF12 = 0x7B,
   VkNumLock = 0x90, VkScroll = 0x91, VkLeftShift = 0xA0, VkRightMenu = 0xA5,
 };
+// clang-format on
 
 // Between the two halves of a surrogate pair.
 struct ConsoleKeyDecoder {

@@ -86,7 +86,8 @@ const Case Cases[] = {
     {"ctrl-ins", {Down(VkInsert, 0, Ctrl)}, {0, 146}},
     {"alt-del", {Down(VkDelete, 0, Alt)}, {0, 163}},
     {"the cursor keys' characterless forms keep their codes with NumLock",
-     {Down(VkHome, 0, 0x0020), Down(VkEnd, 0, 0x0100)}, {0, 71, 0, 79}},
+     {Down(VkHome, 0, 0x0020), Down(VkEnd, 0, 0x0100)},
+     {0, 71, 0, 79}},
 
     {"f1", {Down(VkF1, 0)}, {0, 59}},
     {"f10", {Down(VkF1 + 9, 0)}, {0, 68}},
@@ -133,14 +134,15 @@ const Case Cases[] = {
     {"key-ups are nothing", {Up('A', 'a'), Up(VkUp, 0), Up(VkReturn, '\r')}, {}},
     {"modifier keys alone are nothing",
      {Down(VkShift, 0, Shift), Down(VkControl, 0, Ctrl), Down(VkMenu, 0, Alt), Down(VkCapital, 0),
-      Down(VkLeftWindows, 0), Down(VkRightWindows, 0), Down(VkNumLock, 0), Down(VkScroll, 0),
-      Down(VkLeftShift, 0), Down(VkRightMenu, 0)},
+      Down(VkLeftWindows, 0), Down(VkRightWindows, 0), Down(VkNumLock, 0), Down(VkScroll, 0), Down(VkLeftShift, 0),
+      Down(VkRightMenu, 0)},
      {}},
     {"alt and the number pad: the character at the key-up of alt",
      {Down(VkMenu, 0, Alt), Down(0x61, 0, Alt), Up(0x61, 0, Alt), Down(0x63, 0, Alt), Up(0x63, 0, Alt),
       Up(VkMenu, u'\u00E9')},
      {0xE9}},
-    {"keys without a character or a code are nothing", {Down(0x13, 0), Down(0x5D, 0), Down(0x0C, 0), Down(0x2C, 0)},
+    {"keys without a character or a code are nothing",
+     {Down(0x13, 0), Down(0x5D, 0), Down(0x0C, 0), Down(0x2C, 0)},
      {}},
 };
 

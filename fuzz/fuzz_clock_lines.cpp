@@ -98,8 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool got = ParseTimeLine(line, v[0], v[1], v[2], v[3]);
     Parts want = Time(line);
     if (got != want.Valid) Fail("time", line, got, want, v);
-    if (got && (v[0] != want.A || v[1] != want.B || v[2] != want.C || v[3] != want.D))
-      Fail("time", line, got, want, v);
+    if (got && (v[0] != want.A || v[1] != want.B || v[2] != want.C || v[3] != want.D)) Fail("time", line, got, want, v);
     if (!got && (v[0] != untouched || v[1] != untouched || v[2] != untouched || v[3] != untouched))
       Fail("time", line, got, want, v);
   }

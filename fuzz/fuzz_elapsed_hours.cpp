@@ -67,10 +67,11 @@ void CallElapsed() {
 }
 
 [[noreturn]] void Fail(const char* what, const HoursRecord& stored, double want) {
-  std::fprintf(stderr, "ElapsedHours: %s; stamp %d:%d:%d %d-%d-%d, clock %u-%u-%u %u:%u:%u, result %.17g, model %.17g\n",
-               what, stored.Hour, stored.Minute, stored.Second, stored.Month, stored.Day, stored.Year,
-               Onoff.Clock.Month, Onoff.Clock.Day, Onoff.Clock.Year, Onoff.Clock.Hour, Onoff.Clock.Minute,
-               Onoff.Clock.Second, Real6ToDouble(Last.Result), want);
+  std::fprintf(stderr,
+               "ElapsedHours: %s; stamp %d:%d:%d %d-%d-%d, clock %u-%u-%u %u:%u:%u, result %.17g, model %.17g\n", what,
+               stored.Hour, stored.Minute, stored.Second, stored.Month, stored.Day, stored.Year, Onoff.Clock.Month,
+               Onoff.Clock.Day, Onoff.Clock.Year, Onoff.Clock.Hour, Onoff.Clock.Minute, Onoff.Clock.Second,
+               Real6ToDouble(Last.Result), want);
   std::fprintf(stderr, "transcript:\n%s\n", PrintableTranscript().c_str());
   std::abort();
 }

@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [upper, count] : names) {
     int earlier = 0;
     for (const auto& [file, bytes] : before) earlier += fuzz::Upper(file) == upper;
-    if (count > 1 && count > earlier) fuzz::Fail("a file created beside one that differs only in case", code, before, after);
+    if (count > 1 && count > earlier)
+      fuzz::Fail("a file created beside one that differs only in case", code, before, after);
   }
   for (const std::string& file : changed) {
     if (!after.count(file) || after.at(file) != freshBytes)

@@ -82,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Fail("the clock check set a time the system refuses", code, before, after);
 
   switch (code) {
+    // clang-format off
     case 0: case 1: case 2: case 3: case 4: case 100: case 255: break;
     default: fuzz::Fail("an exit code onoff does not have", code, before, after);
+      // clang-format on
   }
   bool valid = code != 2 || UpCase(Text(word)).View() == "ON" || UpCase(Text(word)).View() == "OFF";
   if (putBack && valid && code != 2 && t.rfind("Mended: HOURS.DAT was put back from HOURS.BAK.\r\n", 0) != 0)
@@ -127,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (saved.Hour != c.Hour || saved.Minute != c.Minute || saved.Second != c.Second || saved.Day != c.Day ||
       saved.Month != c.Month || saved.Year != c.Year)
     fuzz::Fail("the saved stamp is not the clock", code, before, after);
-  if (Script.DateSets.empty() && (c.Year != clockAtStart.Year || c.Month != clockAtStart.Month || c.Day != clockAtStart.Day))
+  if (Script.DateSets.empty() &&
+      (c.Year != clockAtStart.Year || c.Month != clockAtStart.Month || c.Day != clockAtStart.Day))
     fuzz::Fail("the clock's date moved without a date being set", code, before, after);
   if (Script.TimeSets.empty() && (c.Hour != clockAtStart.Hour || c.Minute != clockAtStart.Minute))
     fuzz::Fail("the clock's time moved without a time being set", code, before, after);

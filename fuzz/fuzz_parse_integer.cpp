@@ -17,9 +17,9 @@ namespace {
 
 struct Expected {
   bool SyntaxValid = false;
-  int ErrorPosition = 0;   // for a syntax error
+  int ErrorPosition = 0;     // for a syntax error
   int OverflowPosition = 0;  // the digit at which the magnitude left 32 bits, if it did
-  bool OutOfRange = false;  // syntax fine, magnitude too large
+  bool OutOfRange = false;   // syntax fine, magnitude too large
   int64_t Value = 0;
   bool NegatedMinimum = false;  // -$80000000: the pattern's value negated leaves 32 bits
 };

@@ -24,7 +24,7 @@ struct Expected {
   bool SyntaxValid = false;
   int ErrorPosition = 0;
   bool Negative = false;
-  std::string Digits;        // every mantissa digit, integer and fraction part alike
+  std::string Digits;  // every mantissa digit, integer and fraction part alike
   int FractionDigits = 0;
   int64_t Exponent = 0;
   bool ExponentTooLarge = false;  // beyond 32 bits: invalid anyway

@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(ParseTimeLine, TimeLine, ::testing::ValuesIn(TimeCases)
 // --- the dialogue ---
 
 const std::string Bell = "\x07";
-const std::string Question = "\r\n" + Bell + "Are you sure that the time is: 15:30:00 am 3.3.1995 ?\r\nPlease enter \"Y\" or \"N\" : ";
+const std::string Question =
+    "\r\n" + Bell + "Are you sure that the time is: 15:30:00 am 3.3.1995 ?\r\nPlease enter \"Y\" or \"N\" : ";
 const std::string DateHeading = "\r\nPlease enter the current date and time.\r\nNew Date (MM-DD-JJ): ";
 const std::string TimePrompt = "New time (HH.MM.SS): ";
 
@@ -162,9 +163,9 @@ TEST_F(ClockCheck, YesEndsWithCode1AndSetsNothing) {
     SetUp();
     QueueLine(answer);
     EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(Script.Transcript, Question + answer + "\r\n\r\n\r\n" + Bell +
-                                     "There must be an error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !" +
-                                     Bell + "\r\n");
+    EXPECT_EQ(Script.Transcript,
+              Question + answer + "\r\n\r\n\r\n" + Bell +
+                  "There must be an error in the \"HOURS.DAT\" file. Please use the tool FIX_DATA !" + Bell + "\r\n");
     EXPECT_EQ(Script.Delays, std::vector<int>{3000});
     EXPECT_TRUE(Script.DateSets.empty());
     EXPECT_TRUE(Script.TimeSets.empty());

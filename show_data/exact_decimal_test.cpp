@@ -15,9 +15,7 @@ Real6 Bytes6(uint8_t e, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t 
   return r;
 }
 
-std::string Exact(Real6 r) {
-  return std::string(Real6ExactDecimal(r).View());
-}
+std::string Exact(Real6 r) { return std::string(Real6ExactDecimal(r).View()); }
 
 TEST(ExactDecimal, Table) {
   struct {
@@ -37,7 +35,9 @@ TEST(ExactDecimal, Table) {
       // The largest: (2^40 - 1) * 2^87, and the smallest: 2^-128.
       {Bytes6(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), "170141183460314489226776631181521715200"},
       {Bytes6(0x01, 0, 0, 0, 0, 0),
-       "0.00000000000000000000000000000000000000293873587705571876992184134305561419454666389193021880377187926569604314863681793212890625"},
+       "0."
+       "000000000000000000000000000000000000002938735877055718769921841343055614194546663891930218803771879265696043148"
+       "63681793212890625"},
   };
   for (const auto& c : cases) EXPECT_EQ(Exact(c.Value), c.Text);
 }

@@ -39,8 +39,9 @@ struct TempFolder {
     std::error_code ignored;
     for (auto i = std::filesystem::recursive_directory_iterator(Path, ignored);
          i != std::filesystem::recursive_directory_iterator(); i.increment(ignored))
-      std::filesystem::permissions(i->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add |
-                                   std::filesystem::perm_options::nofollow, ignored);
+      std::filesystem::permissions(i->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
+                                   ignored);
     std::filesystem::remove_all(Path, ignored);
   }
   // The folder as a DataPath: its name with a final separator.

@@ -11,8 +11,8 @@
 #include <cstring>
 
 int main() {
-  HANDLE map = CreateFileW(L"Z:\\proc\\self\\uid_map", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+  HANDLE map =
+      CreateFileW(L"Z:\\proc\\self\\uid_map", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (map == INVALID_HANDLE_VALUE) {
     std::printf("no uid map to read: %lu\n", GetLastError());
     return 1;
