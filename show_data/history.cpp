@@ -136,6 +136,7 @@ void AddSession(HistoryState& h, const HistorySession& s) {
   int32_t last = s.EndUtc > s.BeginUtc ? DayOf(h, s.EndUtc - 1) : first;
   if (last < 0 || first >= h.DayCount) return;
   for (int32_t day = first < 0 ? 0 : first; day <= last && day < h.DayCount; ++day) ++h.Days[day].Sessions;
+  ++h.Days[first < 0 ? 0 : first].Begun;
   int32_t end = DayOf(h, s.EndUtc);
   if (end >= 0 && end < h.DayCount) {
     if (s.End == SessionEnd::Sleep) ++h.Days[end].Sleeps;
@@ -468,7 +469,8 @@ Row RowAt(const HistoryState& h, int32_t day) {
     row.Units = Plus(row.Units, x.Units);
     row.ChangeUnits = Plus(row.ChangeUnits, x.ChangeUnits);
     row.RunningUnits = Plus(row.RunningUnits, x.RunningUnits);
-    row.Sessions += x.Sessions;
+    // A session of several days of the row counts once.
+    row.Sessions += d == day ? x.Sessions : x.Begun;
     row.Sleeps += x.Sleeps;
     row.Missed += x.Missed;
     row.Changes += x.Changes;
@@ -835,12 +837,12 @@ void DrawText(const HistoryState& h, HistoryOutput& out) {
     Put(out, " holds no switch yet.\n");
   } else {
     PutWhere(out, h);
-    PutF(out, ": %d switches since ", h.Entries);
+    PutF(out, " holds %d %s since ", h.Entries, Plural(h.Entries, "entry", "entries"));
     PutMoment(out, h.KnownFromUtc);
     if (h.BeginsWithPair)
-      Put(out, ", the pair's making.\n");
+      Put(out, ", when the pair was made.\n");
     else
-      PutF(out, ";\nthe pair is older: its %s hours before then are in the total alone.\n",
+      PutF(out, ";\nbefore then the pair had %s hours, known from the total alone.\n",
            TenthsText(Tenths(h.TotalBefore)).Chars);
   }
   int64_t first = h.FirstDay, last = h.FirstDay + h.DayCount - 1;

@@ -86,6 +86,7 @@ struct HistoryDay {
   int64_t ChangeUnits = 0;  // changes without a session
   int64_t RunningUnits = 0;
   int32_t Sessions = 0;  // that ran in it, in part or whole
+  int32_t Begun = 0;     // of those, the ones whose first day of the span it is
   int32_t Sleeps = 0, Missed = 0, Changes = 0;
 };
 

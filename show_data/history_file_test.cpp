@@ -57,8 +57,8 @@ TEST_F(HistoryRun, WhatCannotOrMayNotBeReadIsToldAndNothingIsWritten) {
   MemoryFileSpec others{BytesOf(Week), false, true, true};
   MemoryFileSpec fifo{{}, false, false, false};
   const Case cases[] = {
-      {"a log to read", MemoryFileSpec{BytesOf(Week)}, 0, 0, "d/HOURS.LOG: 2 switches since Mon 2026-01-05 08:00;\n"},
-      {"a read-only log", MemoryFileSpec{BytesOf(Week), true}, 0, 0, "d/HOURS.LOG: 2 switches since"},
+      {"a log to read", MemoryFileSpec{BytesOf(Week)}, 0, 0, "d/HOURS.LOG holds 2 entries since Mon 2026-01-05 08:00;\n"},
+      {"a read-only log", MemoryFileSpec{BytesOf(Week), true}, 0, 0, "d/HOURS.LOG holds 2 entries since"},
       {"another user's log, in a folder others may write to", others, 0, 2,
        "show_data: HOURS.LOG belongs to another user, in a folder others may write to: it is not read in \"d/\".\n"},
       {"what is no file", fifo, 0, 2, "show_data: HOURS.LOG is no file: it is not read in \"d/\".\n"},
@@ -185,7 +185,7 @@ TEST_F(HistoryRun, OptionsOfTheHistoryAndTheirRefusals) {
     int Code;
     const char* Said;  // the start of the output, or standard error
   } cases[] = {
-      {{"--history", "--by", "week", "d/"}, 0, "d/HOURS.LOG: 2 switches"},
+      {{"--history", "--by", "week", "d/"}, 0, "d/HOURS.LOG holds 2 entries"},
       {{"d/", "--by=month", "--history", "--csv"}, 0, "from,to,length_hours,"},
       {{"--history", "--since", "2026-01-05", "--until", "2026-01-05", "--csv", "d/"},
        0,

@@ -114,7 +114,7 @@ TEST_F(HistoryWeek, EverySwitchLogsItsLineAndTheHistoryTellsThem) {
   EXPECT_EQ(ShowData.ExitCode, 0);
   std::string shown = Shown();
   std::string path = Folder.DataPath();
-  EXPECT_EQ(shown, path + "HOURS.LOG: 10 switches since Mon 2026-01-05 08:00, the pair's making.\n" +
+  EXPECT_EQ(shown, path + "HOURS.LOG holds 10 entries since Mon 2026-01-05 08:00, when the pair was made.\n" +
                        "Days Mon 2026-01-05 to Thu 2026-01-08, local time.\n"
                        "\n"
                        "Mon 2026-01-05 08:00 a new pair by new_data, with 0.0 hours\n"

@@ -295,8 +295,8 @@ TEST(HistoryLines, EveryKindOfSwitchIsShownAsSuch) {
       },
       1200);
   std::string text = Draw(lines);
-  EXPECT_EQ(Rows(text)[0], "d/HOURS.LOG: 12 switches since Mon 2026-01-05 08:00;") << text;
-  EXPECT_EQ(Rows(text)[1], "the pair is older: its 1200.0 hours before then are in the total alone.");
+  EXPECT_EQ(Rows(text)[0], "d/HOURS.LOG holds 12 entries since Mon 2026-01-05 08:00;") << text;
+  EXPECT_EQ(Rows(text)[1], "before then the pair had 1200.0 hours, known from the total alone.");
   EXPECT_EQ(Rows(text)[2], "Days Mon 2026-01-05 to Sun 2026-01-11, local time.");
   const char* sessions[] = {
       "Mon 2026-01-05 08:00 - 12:00             4 h 00 min  on, sleep",
@@ -327,7 +327,7 @@ TEST(HistoryLines, TheRunningSessionCountsApartFromTheTotal) {
   ask.Now = "2026-01-09 09:30";
   ask.Pair = HistoryPair{true, true, 500000};
   std::string text = Draw(lines, ask);
-  EXPECT_EQ(LineWith(text, "now"), "Thu 2026-01-08 22:00 - now              11 h 30 min  on, running");
+  EXPECT_EQ(LineWith(text, " - now"), "Thu 2026-01-08 22:00 - now              11 h 30 min  on, running");
   EXPECT_EQ(RowOf(text, "Thu"), "Thu 2026-01-08    0.0 ==                         the log begins, running 2.0");
   EXPECT_EQ(RowOf(text, "Fri"), "Fri 2026-01-09    0.0 ==========                 running 9.5");
   EXPECT_EQ(LineWith(text, "Total:"), "Total: 50.0 hours as the log begins, 50.0 at the end: 0.0 more,");
@@ -410,8 +410,8 @@ TEST(HistoryLines, ALogBegunOnASwitchOffKnowsItsSessionFromItsSeconds) {
   ResetScript();
   Script.Zone = Europe;
   std::string text = Draw({"utc,offset,event,seconds,total_hours", "2026-01-06T15:00:00Z,+01:00,off,28800,1208.0000"});
-  EXPECT_EQ(Rows(text)[0], "d/HOURS.LOG: 1 switches since Tue 2026-01-06 08:00;");
-  EXPECT_EQ(Rows(text)[1], "the pair is older: its 1200.0 hours before then are in the total alone.");
+  EXPECT_EQ(Rows(text)[0], "d/HOURS.LOG holds 1 entry since Tue 2026-01-06 08:00;");
+  EXPECT_EQ(Rows(text)[1], "before then the pair had 1200.0 hours, known from the total alone.");
   EXPECT_EQ(LineWith(text, "Tue 2026-01-06 08:00 -"),
             "Tue 2026-01-06 08:00 - 16:00             8 h 00 min  on not logged, off");
   EXPECT_EQ(Figures(text), (std::vector<std::string>{"-", "8.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
