@@ -52,13 +52,13 @@ constexpr int ChunkSize = 1 << 16;
 // Reads the open log chunk by chunk and gives each line to take, until it
 // says to stop (false); the last bytes without a line end as not ended.
 template <typename TakeLine>
-int ReadLines(TakeLine take) {
+int ReadLines(int chunkSize, TakeLine take) {
   static uint8_t chunk[ChunkSize];
   static char carried[LongestLine];
   int carriedLength = 0;
   for (int64_t offset = 0;;) {
     int count = 0;
-    int result = ReadBytesAt(offset, chunk, ChunkSize, count);
+    int result = ReadBytesAt(offset, chunk, chunkSize, count);
     if (result != 0 && result != ShortRead) return result;
     const char* at = reinterpret_cast<const char*>(chunk);
     const char* end = at + count;
@@ -94,7 +94,7 @@ LogLook ReadLogIntoHistory(const Text& DataPath, HistoryState& history) {
   LogScope scope;
   LogLook look = OpenLog(DataPath);
   if (look.Result != LogAccess::Read) return look;
-  int result = ReadLines([&history](std::string_view line, bool ended) {
+  int result = ReadLines(ChunkSize, [&history](std::string_view line, bool ended) {
     TakeLogLine(history, line, ended);
     return true;
   });
@@ -110,7 +110,8 @@ LogLook ReadLogStart(const Text& DataPath, LogEntry& first, bool& found) {
   LogScope scope;
   LogLook look = OpenLog(DataPath);
   if (look.Result != LogAccess::Read) return look;
-  int result = ReadLines([&first, &found](std::string_view line, bool ended) {
+  // The first entry is on the second line: a small read finds it.
+  int result = ReadLines(LongestLine, [&first, &found](std::string_view line, bool ended) {
     found = ReadLogLine(line, ended, first) == LogLine::Entry;
     return !found;
   });
@@ -119,4 +120,14 @@ LogLook ReadLogStart(const Text& DataPath, LogEntry& first, bool& found) {
     look.ErrorNumber = result;
   }
   return look;
+}
+
+bool PairFilesPresent(const Text& DataPath) {
+  LogScope scope;
+  if (OpenPairFolder(DataPath) != 0) return false;
+  for (PairName name : {PairName::Dat, PairName::Bak, PairName::New}) {
+    FileFacts facts;
+    if (LookAtFile(name, facts) != 0 || facts.Exists) return true;
+  }
+  return false;
 }

@@ -24,3 +24,7 @@ LogLook ReadLogIntoHistory(const Text& DataPath, HistoryState& history);
 // The first entry of the log, if it has one (found): since when it holds
 // switches. Reads only as far as that entry.
 LogLook ReadLogStart(const Text& DataPath, LogEntry& first, bool& found);
+
+// Whether the folder holds anything of a pair (HOURS.DAT, HOURS.BAK or
+// HOURS.NEW): a log alone has no record to be looked for.
+bool PairFilesPresent(const Text& DataPath);

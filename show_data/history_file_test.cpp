@@ -100,6 +100,14 @@ TEST_F(HistoryRun, AMissingLogIsAnEmptyHistoryAndAMissingFolderAnError) {
   EXPECT_EQ(Err(), "show_data: the folder of HOURS.LOG cannot be opened in \"missing/\".\n");
 }
 
+TEST_F(HistoryRun, ALogWithoutAPairIsToldAtOnce) {
+  // No record to wait for as for a save under way: no pause at all.
+  PutMemoryFile(PairName::Log, BytesOf(Week));
+  EXPECT_EQ(Run({"--history", "d/"}), 0);
+  EXPECT_TRUE(Script.Delays.empty());
+  EXPECT_NE(Out().find("HOURS.DAT holds no record to compare.\n"), std::string::npos) << Out();
+}
+
 TEST_F(HistoryRun, ALongLogIsReadWholeAcrossItsChunks) {
   // Some 70 kB: more than one read, lines across its end; the last cut.
   std::string log = "utc,offset,event,seconds,total_hours\n";

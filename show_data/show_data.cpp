@@ -778,7 +778,9 @@ void RunHistory() {
       return;
     }
   }
-  EndHistory(h, look.Result == LogAccess::Read ? PeekPair() : HistoryPair{});
+  // A folder without a pair is not waited on as one whose save is under way.
+  bool pair = look.Result == LogAccess::Read && PairFilesPresent(ShowData.DataPath);
+  EndHistory(h, pair ? PeekPair() : HistoryPair{});
   HistoryForm form = ShowData.Form == ShowForm::Json  ? HistoryForm::Json
                      : ShowData.Form == ShowForm::Csv ? HistoryForm::Csv
                                                       : HistoryForm::Text;
