@@ -725,8 +725,11 @@ void PutSessionList(HistoryOutput& out, const HistoryState& h) {
           std::snprintf(end, sizeof end, "%02d:%02d", m.Hour, m.Minute);
         else if (m.Day > begin.Day && m.Day - begin.Day < 7)
           std::snprintf(end, sizeof end, "%s %02d:%02d", Weekdays[WeekdayOf(m.Day)], m.Hour, m.Minute);
+        else if (DateOf(m.Day).Year == DateOf(begin.Day).Year)
+          std::snprintf(end, sizeof end, "%02d-%02d %02d:%02d", DateOf(m.Day).Month, DateOf(m.Day).Day, m.Hour,
+                        m.Minute);
         else
-          std::snprintf(end, sizeof end, "%s %02d:%02d", DateText(m.Day).Chars, m.Hour, m.Minute);
+          std::snprintf(end, sizeof end, "%s", DateText(m.Day).Chars);
       }
       char length[48] = "";
       if (x.End != SessionEnd::NotLogged) {
@@ -735,7 +738,8 @@ void PutSessionList(HistoryOutput& out, const HistoryState& h) {
         std::snprintf(length, sizeof length, "%s%lld h %02lld min", minutes < 0 ? "-" : "",
                       static_cast<long long>(m / 60), static_cast<long long>(m % 60));
       }
-      PutF(out, " - %-16s%12s  %s, %s\n", end, length, BeginWords(x.Begin), EndWords(x.End));
+      // The words in the column of the chart's notes.
+      PutF(out, " - %-11s%13s  %s, %s\n", end, length, BeginWords(x.Begin), EndWords(x.End));
     } else {
       const HistoryChange& x = h.Changes[c++];
       Figure by = RoundedText(x.Units, true), total = RoundedText(x.Total);
@@ -880,7 +884,8 @@ void DrawText(const HistoryState& h, HistoryOutput& out) {
     int start = out.Length;
     PutF(out, "%-14s %6s ", RowLabel(h, row).Chars, row.Known ? TenthsText(shown.Worked).Chars : "-");
     PutBar(out, row, barHours);
-    PutRowNotes(out, h, row, shown, 80 - (14 + 1 + 6 + 1 + BarWidth + 2));
+    // Within 79 columns: a console wraps a row of 80 before its line end.
+    PutRowNotes(out, h, row, shown, 79 - (14 + 1 + 6 + 1 + BarWidth + 2));
     while (out.Length > start && out.Chars[out.Length - 1] == ' ') --out.Length;
     Put(out, "\n");
   }

@@ -57,7 +57,8 @@ TEST_F(HistoryRun, WhatCannotOrMayNotBeReadIsToldAndNothingIsWritten) {
   MemoryFileSpec others{BytesOf(Week), false, true, true};
   MemoryFileSpec fifo{{}, false, false, false};
   const Case cases[] = {
-      {"a log to read", MemoryFileSpec{BytesOf(Week)}, 0, 0, "d/HOURS.LOG holds 2 entries since Mon 2026-01-05 08:00;\n"},
+      {"a log to read", MemoryFileSpec{BytesOf(Week)}, 0, 0,
+       "d/HOURS.LOG holds 2 entries since Mon 2026-01-05 08:00;\n"},
       {"a read-only log", MemoryFileSpec{BytesOf(Week), true}, 0, 0, "d/HOURS.LOG holds 2 entries since"},
       {"another user's log, in a folder others may write to", others, 0, 2,
        "show_data: HOURS.LOG belongs to another user, in a folder others may write to: it is not read in \"d/\".\n"},

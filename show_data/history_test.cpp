@@ -260,7 +260,7 @@ TEST(HistoryWeeks, TheDaysAddUpToTheGrowthOfTheTotal) {
     if (c.Notes) {
       EXPECT_NE(RowOf(text, c.NotesRow).find(c.Notes), std::string::npos) << text;
     }
-    for (const std::string& row : Rows(text)) EXPECT_LE(row.size(), 80u) << row;
+    for (const std::string& row : Rows(text)) EXPECT_LE(row.size(), 79u) << row;
     int64_t shown = 0;
     for (const std::string& f : Figures(text))
       if (f != "-") shown += TenthsOf(f);
@@ -299,14 +299,14 @@ TEST(HistoryLines, EveryKindOfSwitchIsShownAsSuch) {
   EXPECT_EQ(Rows(text)[1], "before then the pair had 1200.0 hours, known from the total alone.");
   EXPECT_EQ(Rows(text)[2], "Days Mon 2026-01-05 to Sun 2026-01-11, local time.");
   const char* sessions[] = {
-      "Mon 2026-01-05 08:00 - 12:00             4 h 00 min  on, sleep",
-      "               13:00 - 17:30             4 h 30 min  wake, off",
-      "Tue 2026-01-06 08:00 - 10:15             2 h 15 min  on, not recorded",
+      "Mon 2026-01-05 08:00 - 12:00         4 h 00 min  on, sleep",
+      "               13:00 - 17:30         4 h 30 min  wake, off",
+      "Tue 2026-01-06 08:00 - 10:15         2 h 15 min  on, not recorded",
       "Wed 2026-01-07 09:00 the pair mended after an interrupted save",
-      "               09:00 - 11:00             2 h 00 min  on, off",
+      "               09:00 - 11:00         2 h 00 min  on, off",
       "Thu 2026-01-08 10:12 total edited by fix_data: +2.0 hours, to 1214.8",
       "Fri 2026-01-09 08:00 a new pair by new_data, with 0.0 hours (-1214.8)",
-      "               08:00 - 12:00             4 h 00 min  new pair, off",
+      "               08:00 - 12:00         4 h 00 min  new pair, off",
   };
   for (size_t i = 0; i < std::size(sessions); ++i) EXPECT_EQ(Rows(text)[4 + i], sessions[i]) << text;
   EXPECT_EQ(RowOf(text, "Mon"), "Mon 2026-01-05    8.5 ########+                  the log begins, 1 sleep");
@@ -327,7 +327,7 @@ TEST(HistoryLines, TheRunningSessionCountsApartFromTheTotal) {
   ask.Now = "2026-01-09 09:30";
   ask.Pair = HistoryPair{true, true, 500000};
   std::string text = Draw(lines, ask);
-  EXPECT_EQ(LineWith(text, " - now"), "Thu 2026-01-08 22:00 - now              11 h 30 min  on, running");
+  EXPECT_EQ(LineWith(text, " - now"), "Thu 2026-01-08 22:00 - now          11 h 30 min  on, running");
   EXPECT_EQ(RowOf(text, "Thu"), "Thu 2026-01-08    0.0 ==                         the log begins, running 2.0");
   EXPECT_EQ(RowOf(text, "Fri"), "Fri 2026-01-09    0.0 ==========                 running 9.5");
   EXPECT_EQ(LineWith(text, "Total:"), "Total: 50.0 hours as the log begins, 50.0 at the end: 0.0 more,");
@@ -336,7 +336,7 @@ TEST(HistoryLines, TheRunningSessionCountsApartFromTheTotal) {
   // A pair shut off since says that the switch-off's line is missing.
   ask.Pair.Running = false;
   text = Draw(lines, ask);
-  EXPECT_EQ(LineWith(text, " - ?"), "Thu 2026-01-08 22:00 - ?                             on, off not logged");
+  EXPECT_EQ(LineWith(text, " - ?"), "Thu 2026-01-08 22:00 - ?                         on, off not logged");
 }
 
 // --- lines that are told instead of counted ---
@@ -413,7 +413,7 @@ TEST(HistoryLines, ALogBegunOnASwitchOffKnowsItsSessionFromItsSeconds) {
   EXPECT_EQ(Rows(text)[0], "d/HOURS.LOG holds 1 entry since Tue 2026-01-06 08:00;");
   EXPECT_EQ(Rows(text)[1], "before then the pair had 1200.0 hours, known from the total alone.");
   EXPECT_EQ(LineWith(text, "Tue 2026-01-06 08:00 -"),
-            "Tue 2026-01-06 08:00 - 16:00             8 h 00 min  on not logged, off");
+            "Tue 2026-01-06 08:00 - 16:00         8 h 00 min  on not logged, off");
   EXPECT_EQ(Figures(text), (std::vector<std::string>{"-", "8.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
 }
 
@@ -510,7 +510,7 @@ TEST(HistoryForms, CsvRowsAddUpExactlyAndTheTextToTheTenth) {
     EXPECT_EQ(shown, s.Worked) << text;
     EXPECT_EQ(s.Worked + s.Changed, s.Growth) << text;
     EXPECT_EQ(s.Start, (first + 500) / 1000) << text;
-    for (const std::string& row : Rows(text)) EXPECT_LE(row.size(), 80u) << row;
+    for (const std::string& row : Rows(text)) EXPECT_LE(row.size(), 79u) << row;
     std::string json = Draw(lines, ask, HistoryForm::Json);
     EXPECT_NE(json.find("\"total_end\": " + std::to_string(previous / 10000) + "."), std::string::npos) << json;
   }
