@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "calendar.h"
 #include "json_text.h"
@@ -551,60 +552,39 @@ void PutBar(HistoryOutput& out, const Row& row, int64_t barHours) {
   PutF(out, "%-*s", BarWidth, bar);
 }
 
-const char* HoursWords(int64_t hours) {
-  switch (hours) {
-    case 1:
-      return "an hour, + half an hour";
-    case 2:
-      return "2 hours, + an hour";
-    case 24:
-      return "24 hours, + 12 hours";
-  }
-  return nullptr;
+// What a mark of the bar stands for: "# an hour, + half an hour"; shorter
+// where the running session's mark is told too, to stay within 79 columns.
+void PutLegend(HistoryOutput& out, int64_t hours, bool running) {
+  if (hours == 1)
+    Put(out, running ? "# an hour, + half, = running" : "# an hour, + half an hour");
+  else if (running)
+    PutF(out, "# %lld hours, + %lld, = running", static_cast<long long>(hours), static_cast<long long>(hours / 2));
+  else
+    PutF(out, "# %lld hours, + %lld hours", static_cast<long long>(hours), static_cast<long long>(hours / 2));
 }
 
-// Notes of a row, as far as they fit in 80 columns; the sessions above and
-// the sums below tell them in full.
+// Notes of a row, the weightiest first, as many as fit; "..." says that
+// more were left out, which the sessions above and the sums below tell.
 struct Notes {
-  char Chars[96] = {};
-  int Length = 0;
-  int Room = 0;
-  bool Dropped = false;
+  char Texts[8][48] = {};
+  int Count = 0;
 };
 
 void Note(Notes& notes, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Note(Notes& notes, const char* format, ...) {
-  char text[64];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(text, sizeof text, format, args);
+  std::vsnprintf(notes.Texts[notes.Count++], sizeof notes.Texts[0], format, args);
   va_end(args);
-  int separator = notes.Length > 0 ? 2 : 0;
-  if (notes.Dropped || notes.Length + separator + n > notes.Room) {
-    notes.Dropped = true;
-    return;
-  }
-  std::snprintf(notes.Chars + notes.Length, sizeof notes.Chars - notes.Length, "%s%s", separator ? ", " : "", text);
-  notes.Length += separator + n;
 }
 
 const char* Plural(int32_t n, const char* one, const char* more) { return n == 1 ? one : more; }
 
 void PutRowNotes(HistoryOutput& out, const HistoryState& h, const Row& row, const Shown& shown, int room) {
   Notes notes;
-  notes.Room = room;
   if (!row.Known) Note(notes, "before the log");
-  if (row.LogBegins) Note(notes, "the log begins");
-  if (row.OddDaySeconds) {
-    int64_t s = row.OddDaySeconds;
-    if (s % 3600 == 0)
-      Note(notes, "%s%lld-hour day", h.By == HistoryBy::Day ? "" : "a ", static_cast<long long>(s / 3600));
-    else
-      Note(notes, "%s%lld:%02lld-hour day", h.By == HistoryBy::Day ? "" : "a ", static_cast<long long>(s / 3600),
-           static_cast<long long>(s / 60 % 60));
-  }
   if (row.RunningUnits > 0) Note(notes, "running %s", RoundedText(row.RunningUnits).Chars);
-  if (row.Missed) Note(notes, "%d %s", row.Missed, Plural(row.Missed, "missed switch-off", "missed switch-offs"));
+  if (row.Missed) Note(notes, "%d not recorded", row.Missed);
   if (row.Sleeps) Note(notes, "%d %s", row.Sleeps, Plural(row.Sleeps, "sleep", "sleeps"));
   if (row.Changes) {
     int kinds = 0;
@@ -627,14 +607,26 @@ void PutRowNotes(HistoryOutput& out, const HistoryState& h, const Row& row, cons
     else
       Note(notes, "%s%s %s", count, word, TenthsText(shown.Changed, true).Chars);
   }
-  if (notes.Dropped && notes.Length + 5 <= room) {
-    std::snprintf(notes.Chars + notes.Length, sizeof notes.Chars - notes.Length, "%s...", notes.Length ? ", " : "");
-    notes.Length += notes.Length ? 5 : 3;
+  if (row.OddDaySeconds) {
+    int64_t s = row.OddDaySeconds;
+    const char* a = h.By == HistoryBy::Day ? "" : "a ";
+    if (s % 3600 == 0)
+      Note(notes, "%s%lld-hour day", a, static_cast<long long>(s / 3600));
+    else
+      Note(notes, "%s%lld:%02lld-hour day", a, static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60));
   }
-  if (notes.Length) {
-    Put(out, "  ");
-    Put(out, std::string_view(notes.Chars, notes.Length));
+  if (row.LogBegins) Note(notes, "the log begins");
+  // ends[k]: the length of the first k notes with their separators.
+  int ends[9] = {0};
+  for (int i = 0; i < notes.Count; ++i)
+    ends[i + 1] = ends[i] + (i ? 2 : 0) + static_cast<int>(std::strlen(notes.Texts[i]));
+  int shownCount = notes.Count;
+  while (shownCount > 0 && ends[shownCount] + (shownCount < notes.Count ? 5 : 0) > room) --shownCount;
+  for (int i = 0; i < shownCount; ++i) {
+    Put(out, i ? ", " : "  ");
+    Put(out, notes.Texts[i]);
   }
+  if (shownCount < notes.Count) Put(out, shownCount ? ", ..." : "  ...");
 }
 
 Figure RowLabel(const HistoryState& h, const Row& row) {
@@ -794,8 +786,8 @@ void PutProblems(HistoryOutput& out, const HistoryState& h) {
   if (h.ProblemCount > listed) PutF(out, "  and %d more\n", h.ProblemCount - listed);
 }
 
-const char* RowsWord(const HistoryState& h) {
-  return h.By == HistoryBy::Day ? "days" : h.By == HistoryBy::Week ? "weeks" : "months";
+const char* OnTheRows(const HistoryState& h) {
+  return h.By == HistoryBy::Day ? "on these days" : h.By == HistoryBy::Week ? "in these weeks" : "in these months";
 }
 
 void PutSums(HistoryOutput& out, const HistoryState& h, const Sums& sums, int64_t shownWorked, int64_t shownChanged) {
@@ -809,8 +801,8 @@ void PutSums(HistoryOutput& out, const HistoryState& h, const Sums& sums, int64_
     PutF(out, "Total: %s hours %s, %s at the end: %s more,\n", TenthsText(Tenths(sums.Start)).Chars,
          sums.StartsWithLog ? "as the log begins" : "at the start", TenthsText(Tenths(sums.End)).Chars,
          TenthsText(Tenths(sums.End) - Tenths(sums.Start)).Chars);
-    PutF(out, "       %s worked on these %s and %s changed without a session.\n", TenthsText(shownWorked).Chars,
-         RowsWord(h), TenthsText(shownChanged, true).Chars);
+    PutF(out, "       %s worked %s and %s changed without a session.\n", TenthsText(shownWorked).Chars, OnTheRows(h),
+         TenthsText(shownChanged, true).Chars);
     if (sums.RunningUnits > 0)
       PutF(out, "       The running session has %s hours so far, not in the total yet.\n",
            RoundedText(sums.RunningUnits).Chars);
@@ -819,7 +811,7 @@ void PutSums(HistoryOutput& out, const HistoryState& h, const Sums& sums, int64_
   if (sums.Missed)
     std::snprintf(days, sizeof days, "%d %s", sums.Missed, Plural(sums.Missed, "switch-off", "switch-offs"));
   if (h.MissedInLog) std::snprintf(log, sizeof log, "%d", h.MissedInLog);
-  PutF(out, "Not recorded: %s on these %s, %s in the whole log.\n", days, RowsWord(h), log);
+  PutF(out, "Not recorded: %s %s, %s in the whole log.\n", days, OnTheRows(h), log);
   if (!h.Pair.Read) {
     Put(out, "HOURS.DAT holds no record to compare.\n");
   } else if (h.Pair.Units == h.Total) {
@@ -844,34 +836,29 @@ void DrawText(const HistoryState& h, HistoryOutput& out) {
     PutF(out, " holds %d %s since ", h.Entries, Plural(h.Entries, "entry", "entries"));
     PutMoment(out, h.KnownFromUtc);
     if (h.BeginsWithPair)
-      Put(out, ", when the pair was made.\n");
+      Put(out, ",\nwhen the pair was made.\n");
     else
       PutF(out, ";\nbefore then the pair had %s hours, known from the total alone.\n",
            TenthsText(Tenths(h.TotalBefore)).Chars);
-  }
-  int64_t first = h.FirstDay, last = h.FirstDay + h.DayCount - 1;
-  if (h.By == HistoryBy::Month) {
-    HistoryDate a = DateOf(first), b = DateOf(last);
-    PutF(out, "Months %04d-%02d to %04d-%02d, local time.\n", a.Year, a.Month, b.Year, b.Month);
-  } else {
-    PutF(out, "%s %s to %s, local time.\n", h.By == HistoryBy::Day ? "Days" : "Weeks", DayLabel(first).Chars,
-         DayLabel(last).Chars);
   }
   Put(out, "\n");
   if (h.By == HistoryBy::Day) {
     PutSessionList(out, h);
     Put(out, "\n");
   }
+  // The span and the legend of the bars, over them.
+  int64_t first = h.FirstDay, last = h.FirstDay + h.DayCount - 1;
+  if (h.By == HistoryBy::Month) {
+    HistoryDate a = DateOf(first), b = DateOf(last);
+    PutF(out, "Months %04d-%02d to %04d-%02d, local time: ", a.Year, a.Month, b.Year, b.Month);
+  } else {
+    PutF(out, "%s %s to %s, local time: ", h.By == HistoryBy::Day ? "Days" : "Weeks", DayLabel(first).Chars,
+         DayLabel(last).Chars);
+  }
   int64_t barHours = BarHours(h);
-  const char* words = HoursWords(barHours);
-  const char* unit = h.By == HistoryBy::Day ? "day" : h.By == HistoryBy::Week ? "week" : "month";
-  if (words)
-    PutF(out, "Hours a %s: # %s", unit, words);
-  else
-    PutF(out, "Hours a %s: # %lld hours, + %lld hours", unit, static_cast<long long>(barHours),
-         static_cast<long long>(barHours / 2));
   Sums sums = SumUp(h);
-  Put(out, sums.RunningUnits > 0 ? ", = running\n" : "\n");
+  PutLegend(out, barHours, sums.RunningUnits > 0);
+  Put(out, "\n");
   int64_t runningTotal = sums.Start;
   int64_t shownWorked = 0, shownChanged = 0;
   for (int32_t day = 0; day < h.DayCount;) {

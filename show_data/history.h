@@ -20,8 +20,8 @@
 //
 // so the days and the changes of a span add up to the growth of the total
 // over it, to the digit, and the figures shown to the tenth add up too:
-// each is the growth of the running total as shown, so none is more than a
-// twentieth away from its own hours. The running session counts to the
+// each is the growth of the running total as shown, so none is a tenth or
+// more away from its own hours. The running session counts to the
 // clock apart, since the total does not hold it yet.
 //
 // A line that is no entry is passed over and told: damaged, or cut (the

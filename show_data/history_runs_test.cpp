@@ -114,8 +114,8 @@ TEST_F(HistoryWeek, EverySwitchLogsItsLineAndTheHistoryTellsThem) {
   EXPECT_EQ(ShowData.ExitCode, 0);
   std::string shown = Shown();
   std::string path = Folder.DataPath();
-  EXPECT_EQ(shown, path + "HOURS.LOG holds 10 entries since Mon 2026-01-05 08:00, when the pair was made.\n" +
-                       "Days Mon 2026-01-05 to Thu 2026-01-08, local time.\n"
+  EXPECT_EQ(shown, path + "HOURS.LOG holds 10 entries since Mon 2026-01-05 08:00,\n" +
+                       "when the pair was made.\n"
                        "\n"
                        "Mon 2026-01-05 08:00 a new pair by new_data, with 0.0 hours\n"
                        "               08:00 - 16:30         8 h 30 min  new pair, off\n"
@@ -125,9 +125,9 @@ TEST_F(HistoryWeek, EverySwitchLogsItsLineAndTheHistoryTellsThem) {
                        "               10:00 total edited by fix_data: +2.0 hours, to 16.8\n"
                        "               18:00 the pair mended after an interrupted save\n"
                        "\n"
-                       "Hours a day: # an hour, + half an hour\n"
-                       "Mon 2026-01-05    8.5 ########+                  the log begins, new pair\n"
-                       "Tue 2026-01-06    6.3 ######+                    1 missed switch-off, 1 sleep\n"
+                       "Days Mon 2026-01-05 to Thu 2026-01-08, local time: # an hour, + half an hour\n"
+                       "Mon 2026-01-05    8.5 ########+                  new pair, the log begins\n"
+                       "Tue 2026-01-06    6.3 ######+                    1 not recorded, 1 sleep\n"
                        "Wed 2026-01-07    9.0 #########                  2 changes +2.0\n"
                        "Thu 2026-01-08    0.0\n"
                        "\n"

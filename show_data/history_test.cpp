@@ -112,7 +112,7 @@ std::vector<std::string> ChartRows(const std::string& text) {
   std::vector<std::string> chart;
   bool in = false;
   for (const std::string& row : Rows(text)) {
-    if (row.rfind("Hours a ", 0) == 0) {
+    if (row.find(", local time: #") != std::string::npos) {
       in = true;
     } else if (in && row.empty()) {
       break;
@@ -297,7 +297,8 @@ TEST(HistoryLines, EveryKindOfSwitchIsShownAsSuch) {
   std::string text = Draw(lines);
   EXPECT_EQ(Rows(text)[0], "d/HOURS.LOG holds 12 entries since Mon 2026-01-05 08:00;") << text;
   EXPECT_EQ(Rows(text)[1], "before then the pair had 1200.0 hours, known from the total alone.");
-  EXPECT_EQ(Rows(text)[2], "Days Mon 2026-01-05 to Sun 2026-01-11, local time.");
+  EXPECT_EQ(LineWith(text, "local time"),
+            "Days Mon 2026-01-05 to Sun 2026-01-11, local time: # an hour, + half an hour");
   const char* sessions[] = {
       "Mon 2026-01-05 08:00 - 12:00         4 h 00 min  on, sleep",
       "               13:00 - 17:30         4 h 30 min  wake, off",
@@ -308,9 +309,9 @@ TEST(HistoryLines, EveryKindOfSwitchIsShownAsSuch) {
       "Fri 2026-01-09 08:00 a new pair by new_data, with 0.0 hours (-1214.8)",
       "               08:00 - 12:00         4 h 00 min  new pair, off",
   };
-  for (size_t i = 0; i < std::size(sessions); ++i) EXPECT_EQ(Rows(text)[4 + i], sessions[i]) << text;
-  EXPECT_EQ(RowOf(text, "Mon"), "Mon 2026-01-05    8.5 ########+                  the log begins, 1 sleep");
-  EXPECT_EQ(RowOf(text, "Tue"), "Tue 2026-01-06    2.3 ##+                        1 missed switch-off");
+  for (size_t i = 0; i < std::size(sessions); ++i) EXPECT_EQ(Rows(text)[3 + i], sessions[i]) << text;
+  EXPECT_EQ(RowOf(text, "Mon"), "Mon 2026-01-05    8.5 ########+                  1 sleep, the log begins");
+  EXPECT_EQ(RowOf(text, "Tue"), "Tue 2026-01-06    2.3 ##+                        1 not recorded");
   EXPECT_EQ(RowOf(text, "Wed"), "Wed 2026-01-07    2.0 ##                         mend");
   EXPECT_EQ(RowOf(text, "Thu"), "Thu 2026-01-08    0.0                            edit +2.0");
   EXPECT_EQ(RowOf(text, "Fri"), "Fri 2026-01-09    4.0 ####                       new pair -1214.8");
@@ -328,7 +329,7 @@ TEST(HistoryLines, TheRunningSessionCountsApartFromTheTotal) {
   ask.Pair = HistoryPair{true, true, 500000};
   std::string text = Draw(lines, ask);
   EXPECT_EQ(LineWith(text, " - now"), "Thu 2026-01-08 22:00 - now          11 h 30 min  on, running");
-  EXPECT_EQ(RowOf(text, "Thu"), "Thu 2026-01-08    0.0 ==                         the log begins, running 2.0");
+  EXPECT_EQ(RowOf(text, "Thu"), "Thu 2026-01-08    0.0 ==                         running 2.0, the log begins");
   EXPECT_EQ(RowOf(text, "Fri"), "Fri 2026-01-09    0.0 ==========                 running 9.5");
   EXPECT_EQ(LineWith(text, "Total:"), "Total: 50.0 hours as the log begins, 50.0 at the end: 0.0 more,");
   EXPECT_NE(text.find("The running session has 11.5 hours so far, not in the total yet."), std::string::npos);
