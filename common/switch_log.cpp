@@ -84,6 +84,8 @@ bool Decimal(std::string_view s, double& value) {
   }
   text[s.size()] = 0;
   if (dots > 1 || s.back() == '.' || s.front() == '.') return false;
+  size_t point = s.find('.');
+  if (point != std::string_view::npos && s.size() - point > 5) return false;
   value = std::strtod(text, nullptr);
   return std::isfinite(value);
 }

@@ -67,6 +67,7 @@ TEST(SwitchLog, AReaderTellsCutAndDamagedLinesApart) {
       {"2026-01-05T08:05:09Z,+01:00,of,0,12.5000", true, LogLine::Damaged},
       {"2026-01-05T08:05:09Z,+01:00,on,0,12.5000,x", true, LogLine::Damaged},
       {"2026-01-05T08:05:09Z,+01:00,on,0,1e3", true, LogLine::Damaged},
+      {"2026-01-05T08:05:09Z,+01:00,on,0,12.50001", true, LogLine::Damaged},  // more places than a line has
       {"2026-01-05T08:05:09Z,+01:00,on,x,12.5000", true, LogLine::Damaged},
       {"2026-01-05 08:05:09,+01:00,on,0,12.5000", true, LogLine::Damaged},
       {"2026-01-05T08:05:09Z,+01:00,off,9999999999999999999,12.5000", true, LogLine::Damaged},
