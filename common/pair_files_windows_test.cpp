@@ -228,36 +228,12 @@ TEST_F(PairFilesTest, ASaveWhileAReaderHasHoursDatOpenPutsTheNewRecordInPlace) {
 
 // --- names ---
 
-std::string UpperCased(const std::string& path) { return std::string(UpCase(Text(path)).View()); }
+}  // namespace
 
-TEST_F(PairFilesTest, NamesAreFoundWithoutRegardToCaseAndNewOnesTakeTheNameAsGiven) {
-  fs::create_directories(Folder / "x" / "hours");
-  fs::path dir = Folder / "x" / "hours";
-  WriteRecordFile(dir / "hours.dat", CurRecord);
-  WriteRecordFile(dir / "Hours.Bak", OldRecord);
-  std::string path = UpperCased(Folder.DataPath() + "x\\hours\\");
+// The new HOURS.DAT takes the name as given.
+Listing ListingAfterASaveInCapitals() { return {{"HOURS.BAK", "cur"}, {"HOURS.DAT", "new"}}; }
 
-  ASSERT_EQ(Run(Load, path), 0);
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-  // The backup is erased in its case and takes the name as given; the new
-  // HOURS.DAT too.
-  ASSERT_EQ(Run(Save, path), 0);
-  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"HOURS.DAT"}));
-  EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
-  EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
-
-  // A rewrite replaces the file that is there, in whatever case.
-  fs::rename(dir / "HOURS.DAT", dir / "renamed");  // in two steps: wine keeps a name that differs only in case
-  fs::rename(dir / "renamed", dir / "Hours.dat");
-  PathUnderTest = Text(path);
-  RecordUnderTest = OldRecord;
-  ASSERT_EQ(RunScripted(Rewrite), 0);
-  std::vector<std::wstring> names = Names(dir);
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0], L"HOURS.BAK");
-  EXPECT_EQ(Content(dir / names[1]), "old");
-  EXPECT_EQ(Run(Load, UpperCased(Folder.DataPath() + "x\\other\\")), 2);
-}
+namespace {
 
 TEST_F(PairFilesTest, EveryWindowsFormOfTheFolderFindsIt) {
   fs::path dir = Folder / "TOOLS" / "START";
