@@ -8,6 +8,7 @@ set fails, so none reaches this machine), a private prefix, the clock faked.
 import os
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,6 +33,21 @@ class WindowsBuild:
         for program in list(self.programs.values()) + list(self.tools.values()):
             if not os.path.isfile(program):
                 sys.exit("not built: %s" % program)
+
+
+def run(prefix, argv, stdin, cwd, timeout=60, environment=None):
+    """One run of a .exe (or of wine's own cmd) in the prefix, through
+    run_exe.sh with the clock at faultlib's CLOCK: its faultlib Result, the
+    code "timeout" for a run that did not end in time. environment: more
+    variables for the run (TZ)."""
+    env = dict(os.environ, HOURS_WINEPREFIX=prefix, FAKETIME=F.CLOCK, **(environment or {}))
+    start = time.monotonic()
+    try:
+        p = subprocess.run([RUN_EXE] + list(argv), input=stdin, cwd=cwd, env=env, capture_output=True,
+                           timeout=timeout)
+        return F.Result(p.returncode, p.stdout, p.stderr, seconds=time.monotonic() - start)
+    except subprocess.TimeoutExpired as e:
+        return F.Result("timeout", e.stdout or b"", e.stderr or b"", seconds=time.monotonic() - start)
 
 
 def in_prefix(state, scratch_prefix, body):
