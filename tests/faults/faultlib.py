@@ -402,12 +402,14 @@ def end_problems(code, out, err, wanted_code, shows=None, also=None, on_stderr=F
     line; line ends after it aside), or the run-time stop line as its number
     and place ("101 0023") or its number alone (101), or None for any. also:
     bytes the output holds as well. on_stderr: the message is on standard
-    error (show_data's); else standard error stays empty."""
+    error (show_data's), which holds shows; else standard error stays empty."""
     problems = []
     if code != wanted_code:
         problems.append("exit %r, expected %r; output %r %r" % (code, wanted_code, out[-300:], err[-200:]))
-    text = err if on_stderr else out
-    if isinstance(shows, str):
+    if on_stderr:
+        if shows is not None and shows not in err:
+            problems.append("standard error %r, expected %r" % (err[-200:], shows))
+    elif isinstance(shows, str):
         number, place = shows.split()
         stop = Result(code, out, err).stop_line()
         if stop != (int(number), place):
@@ -416,8 +418,8 @@ def end_problems(code, out, err, wanted_code, shows=None, also=None, on_stderr=F
     elif isinstance(shows, int):
         if Result(code, out, err).stop_number() != shows:
             problems.append("no run-time stop %03d at the end of the output: %r" % (shows, out[-200:]))
-    elif shows is not None and not text.rstrip(b"\r\n").endswith(shows.rstrip(b"\r\n")):
-        problems.append("the output ends %r, expected %r" % (text[-300:], shows))
+    elif shows is not None and not out.rstrip(b"\r\n").endswith(shows.rstrip(b"\r\n")):
+        problems.append("the output ends %r, expected %r" % (out[-300:], shows))
     if also is not None and also not in out:
         problems.append("the output does not show %r: %r" % (also, out[-600:]))
     if not on_stderr and err.strip():
