@@ -315,14 +315,12 @@ def windows(build_dir):
     build = W.WindowsBuild(build_dir, tools=["hold_file"])
     tally = F.Tally("faults of the Windows file layer under wine")
 
-    def cases_in(work, prefix):
-        runs = [c for c in cases(build.access) if c.windows]
-        letters = string.ascii_lowercase[3:25]  # d: to y:, one per case at a time
-        items = list(zip(runs, letters * (len(runs) // len(letters) + 1)))
-        tally.add_all(F.parallel(lambda item: check_windows(W, item[0], work, build, prefix, item[1]), items,
-                                 workers=int(os.environ.get("HOURS_FAULT_WORKERS", "8"))))
-        return tally.finish()
-    return W.in_prefix(build.state, "hours-wine-faults-", cases_in)
+    runs = [c for c in cases(build.access) if c.windows]
+    letters = string.ascii_lowercase[3:25]  # d: to y:, one per case at a time
+    items = list(zip(runs, letters * (len(runs) // len(letters) + 1)))
+    return W.tally_in_prefix(build.state, "hours-wine-faults-", tally, items,
+                             lambda item, work, prefix: check_windows(W, item[0], work, build, prefix, item[1]),
+                             workers=int(os.environ.get("HOURS_FAULT_WORKERS", "8")))
 
 
 def main():

@@ -324,9 +324,10 @@ class PipeServer:
         return told
 
 
-def run_windows_case(W, build, prefix, work, number, kind, program):
+def run_windows_case(W, build, prefix, number, kind, program):
     case = "%s, %s" % (kind, program)
-    root = os.path.join(work, "case%d" % number)
+    # On drive C, as the DataPath names it.
+    root = os.path.join(prefix, "drive_c", "cases", "case%d" % number)
     folder = os.path.join(root, "d")
     os.makedirs(folder)
     pipes = "hours-special-%d-%d" % (os.getpid(), number)
@@ -380,13 +381,9 @@ def windows(build_dir):
     build = W.WindowsBuild(build_dir, tools=["pipe_server"])
     tally = F.Tally("names that are no files, Windows build")
 
-    def cases_in(work, prefix):
-        cases_folder = os.path.join(prefix, "drive_c", "cases")
-        os.makedirs(cases_folder)
-        cases = [(n, k, p) for n, (k, p) in enumerate((k, p) for k in WINDOWS_KINDS for p in PROGRAMS)]
-        tally.add_all(F.parallel(lambda c: run_windows_case(W, build, prefix, cases_folder, *c), cases, workers=8))
-        return tally.finish()
-    return W.in_prefix(build.state, "hours-wine-not-plain-files-", cases_in)
+    cases = [(n, k, p) for n, (k, p) in enumerate((k, p) for k in WINDOWS_KINDS for p in PROGRAMS)]
+    return W.tally_in_prefix(build.state, "hours-wine-not-plain-files-", tally, cases,
+                             lambda c, work, prefix: run_windows_case(W, build, prefix, *c))
 
 
 def main():

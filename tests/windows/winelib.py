@@ -64,3 +64,14 @@ def in_prefix(state, scratch_prefix, body):
             return body(work, prefix)
         finally:
             subprocess.run([RUN_EXE, "--end-prefix", prefix])
+
+
+def tally_in_prefix(state, scratch_prefix, tally, items, check, workers=8):
+    """The cases of a fault script: check(item, work, prefix) for each of
+    items, workers of them side by side, in one scratch folder and one fresh
+    prefix (in_prefix), each giving (name, problems, outcome) to tally. Gives
+    what tally.finish() gives, or 1 when no prefix could be made."""
+    def body(work, prefix):
+        tally.add_all(F.parallel(lambda item: check(item, work, prefix), items, workers=workers))
+        return tally.finish()
+    return in_prefix(state, scratch_prefix, body)
