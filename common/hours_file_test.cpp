@@ -470,6 +470,36 @@ TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseFoldersAndFiles) {
   EXPECT_EQ(Run(Load, UpperCased(Folder.DataPath() + Separated("x/other/"))), 2);
 }
 
+TEST_F(HoursFileTest, LongPathsKeepTheTwoNamesApart) {
+  // The whole name is used: past 79 characters HOURS.DAT and HOURS.BAK
+  // would otherwise become one name and a save would lose the record; on
+  // Windows the names pass the old limit of 260 characters.
+  for (size_t length : {71, 80, 150, 250, 255}) {
+    SCOPED_TRACE(length);
+    TempFolder folder;
+    std::string path = NestedDataPath(folder, length);
+    ASSERT_EQ(path.size(), length);
+    ASSERT_EQ(Run(Create, path), 0);
+    RecordUnderTest = CurRecord;
+    PathUnderTest = Text(path);
+    ASSERT_EQ(RunScripted(Save), 0);
+    EXPECT_EQ(ContentAt(path + "HOURS.DAT"), "cur");
+    EXPECT_EQ(ContentAt(path + "HOURS.BAK"), "new");
+    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
+    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+    ASSERT_EQ(Run(Rewrite, path), 0);
+    EXPECT_EQ(ContentAt(path + "HOURS.DAT"), "new");
+    RemoveAt(path + "HOURS.DAT");
+    RemoveAt(path + "HOURS.BAK");
+  }
+  // One byte more is cut, and a cut name is no name: nothing is touched.
+  TempFolder folder;
+  std::string path = NestedDataPath(folder, 255) + Separated("x/");
+  EXPECT_EQ(Run(Create, path), 2);
+  EXPECT_EQ(Run(Save, path), 2);
+  EXPECT_EQ(Script.Transcript, LongInvalidPath);
+}
+
 TEST_F(HoursFileTest, EmptyPathUsesTheCurrentDirectory) {
   InDirectory inside(Folder.Path);
   EXPECT_EQ(Run(Create, ""), 0);

@@ -181,6 +181,10 @@ std::string WithBackslashes(std::string path) {
 
 }  // namespace
 
+void MakeFolderAt(const std::string& name) { EXPECT_TRUE(fs::create_directory(name)) << name; }
+std::string ContentAt(const std::string& name) { return Content(name); }
+void RemoveAt(const std::string& name) { fs::remove(name); }
+
 // HOURS.DAT keeps the name the load found, and the lock file stands
 // beside the pair.
 Listing ListingAfterASaveInCapitals() { return {{"HOURS.BAK", "cur"}, {"HOURS.LCK", "0 bytes"}, {"hours.dat", "new"}}; }
@@ -227,40 +231,6 @@ TEST_F(HoursFileTest, BackslashesSeparateDirectories) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path), fs::directory_iterator()), 1);
     fs::remove(dir / "HOURS.DAT");
     fs::remove(dir / "HOURS.BAK");
-  }
-}
-
-// A DataPath of the given length through real nested directories.
-std::string NestedDataPath(const TempFolder& folder, size_t length) {
-  std::string path = folder.DataPath();
-  int level = 0;
-  while (path.size() < length) {
-    // A name and its separator; what is left is none or enough for another.
-    size_t room = length - path.size();
-    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
-    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
-    path += name.substr(0, size) + "/";
-    fs::create_directory(path);
-  }
-  return path;
-}
-
-TEST_F(HoursFileTest, LongPathsKeepTheTwoNamesApart) {
-  // The whole name is used: past 79 characters HOURS.DAT and HOURS.BAK
-  // would otherwise become one name and a save would lose the record.
-  for (size_t length : {71, 80, 150, 255}) {
-    SCOPED_TRACE(length);
-    TempFolder folder;
-    std::string path = NestedDataPath(folder, length);
-    ASSERT_EQ(path.size(), length);
-    ASSERT_EQ(Run(Create, path), 0);
-    RecordUnderTest = CurRecord;
-    PathUnderTest = Text(path);
-    ASSERT_EQ(RunScripted(Save), 0);
-    EXPECT_EQ(Content(path + "HOURS.DAT"), "cur");
-    EXPECT_EQ(Content(path + "HOURS.BAK"), "new");
-    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
-    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
   }
 }
 

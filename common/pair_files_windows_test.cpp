@@ -230,6 +230,12 @@ TEST_F(PairFilesTest, ASaveWhileAReaderHasHoursDatOpenPutsTheNewRecordInPlace) {
 
 }  // namespace
 
+void MakeFolderAt(const std::string& name) {
+  EXPECT_TRUE(CreateDirectoryW(LongForm(Wide(name)).c_str(), nullptr)) << name;
+}
+std::string ContentAt(const std::string& name) { return LongContent(Wide(name)); }
+void RemoveAt(const std::string& name) { DeleteFileW(LongForm(Wide(name)).c_str()); }
+
 // The new HOURS.DAT takes the name as given.
 Listing ListingAfterASaveInCapitals() { return {{"HOURS.BAK", "cur"}, {"HOURS.DAT", "new"}}; }
 
@@ -283,47 +289,6 @@ TEST_F(PairFilesTest, FolderNamesBeyondAsciiAreFoundAndCreatedAsTyped) {
   // Upper-casing changes a to z only: the other letters keep their case,
   // and the file system still finds the folder.
   ASSERT_EQ(Run(Load, UpperCased(path)), 0);
-}
-
-// A DataPath of the given length in bytes through real nested folders.
-std::string NestedDataPath(const TempFolder& folder, size_t length) {
-  std::string path = folder.DataPath();
-  int level = 0;
-  while (path.size() < length) {
-    size_t room = length - path.size();
-    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
-    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
-    path += name.substr(0, size) + "\\";
-    EXPECT_TRUE(CreateDirectoryW(LongForm(Wide(path)).c_str(), nullptr)) << path;
-  }
-  return path;
-}
-
-TEST_F(PairFilesTest, DataPathsOf255CharactersPassTheOldLimitOf260) {
-  for (size_t length : {71, 80, 150, 250, 255}) {
-    SCOPED_TRACE(length);
-    TempFolder folder;
-    std::string path = NestedDataPath(folder, length);
-    ASSERT_EQ(path.size(), length);
-    ASSERT_EQ(Run(Create, path), 0);
-    RecordUnderTest = CurRecord;
-    PathUnderTest = Text(path);
-    ASSERT_EQ(RunScripted(Save), 0);
-    EXPECT_EQ(LongContent(Wide(path + "HOURS.DAT")), "cur");
-    EXPECT_EQ(LongContent(Wide(path + "HOURS.BAK")), "new");
-    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
-    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-    ASSERT_EQ(Run(Rewrite, path), 0);
-    EXPECT_EQ(LongContent(Wide(path + "HOURS.DAT")), "new");
-    DeleteFileW(LongForm(Wide(path + "HOURS.DAT")).c_str());
-    DeleteFileW(LongForm(Wide(path + "HOURS.BAK")).c_str());
-  }
-  // One byte more is cut, and a cut name is no name: nothing is touched.
-  TempFolder folder;
-  std::string path = NestedDataPath(folder, 255) + "x\\";
-  EXPECT_EQ(Run(Create, path), 2);
-  EXPECT_EQ(Run(Save, path), 2);
-  EXPECT_EQ(Script.Transcript, LongInvalidPath);
 }
 
 // --- the lock ---

@@ -153,6 +153,28 @@ inline std::string Separated(std::string sub) {
   return sub;
 }
 
+// Folders and files at names of any length, up to a DataPath of 255
+// characters and a name of the pair: POSIX takes such a name as it is;
+// Windows reaches past its old limit of 260 characters in the long form.
+void MakeFolderAt(const std::string& name);
+std::string ContentAt(const std::string& name);  // as Content tells it
+void RemoveAt(const std::string& name);
+
+// A DataPath of the given length through real nested folders.
+inline std::string NestedDataPath(const TempFolder& folder, size_t length) {
+  std::string path = folder.DataPath();
+  int level = 0;
+  while (path.size() < length) {
+    // A name and its separator; what is left is none or enough for another.
+    size_t room = length - path.size();
+    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
+    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
+    path += name.substr(0, size) + FolderSeparator();
+    MakeFolderAt(path);
+  }
+  return path;
+}
+
 // A DataPath as a person may type it in capitals: only a to z change.
 inline std::string UpperCased(const std::string& path) { return std::string(UpCase(Text(path)).View()); }
 
