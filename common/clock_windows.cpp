@@ -69,7 +69,8 @@ void ReadClock(ClockValues& clock) {
 // start within two minutes, and no less time since it than when it was
 // stored. A clock reset to the same moment at every boot (a flat battery)
 // still starts a new boot with less time behind it than the last look of
-// the one before, which the heartbeat refreshes every minute.
+// the one before, which the heartbeat refreshes every minute. The moment
+// as the kernel keeps it is the boot's start by the clock as it is now.
 namespace {
 constexpr uint8_t BootMark[2] = {'W', 'B'};
 constexpr int64_t SameBootSeconds = 120;
@@ -96,14 +97,7 @@ uint64_t GetBytes(const std::array<uint8_t, 16>& id, int at, int count) {
 
 BootIdentity ReadBootIdentity() {
   BootIdentity boot;
-  FILETIME utc;
-  GetSystemTimeAsFileTime(&utc);
-  ULARGE_INTEGER units;
-  units.LowPart = utc.dwLowDateTime;
-  units.HighPart = utc.dwHighDateTime;
-  int64_t now = static_cast<int64_t>(units.QuadPart / FileTimeUnitsPerSecond) - SecondsFrom1601To1970;
   uint64_t sinceBoot = GetTickCount64() / 1000;
-  boot.StartUtc = now - static_cast<int64_t>(sinceBoot);  // by the clock as it is now
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   auto query = ntdll ? reinterpret_cast<QuerySystemInformation>(
                            reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQuerySystemInformation")))
@@ -111,8 +105,11 @@ BootIdentity ReadBootIdentity() {
   KernelTimeOfDay day{};
   ULONG length = 0;
   if (!query || query(3, &day, sizeof day, &length) != 0 || length < sizeof day) return boot;  // not Known
-  int64_t startUnits = day.BootTime.QuadPart - static_cast<int64_t>(day.BootTimeBias);
-  int64_t start = startUnits / static_cast<int64_t>(FileTimeUnitsPerSecond) - SecondsFrom1601To1970;
+  auto seconds = [](int64_t units) {
+    return units / static_cast<int64_t>(FileTimeUnitsPerSecond) - SecondsFrom1601To1970;
+  };
+  boot.StartUtc = seconds(day.BootTime.QuadPart);  // by the clock as it is now
+  int64_t start = seconds(day.BootTime.QuadPart - static_cast<int64_t>(day.BootTimeBias));
   PutBytes(boot.Id, 0, 8, static_cast<uint64_t>(start));
   PutBytes(boot.Id, 8, 6, sinceBoot);
   boot.Id[14] = BootMark[0];
