@@ -1,8 +1,9 @@
 #pragma once
-// The screen, keyboard, clock, parameter and exit services that every program
-// calls and nothing else. One form is linked, chosen at link time: the
-// system's (console_posix.cpp on Linux, console_windows.cpp on Windows)
-// for the real programs, console_script.cpp for tests.
+// The screen, keyboard, parameter and exit services that every program
+// calls and nothing else, with the clock (system_clock.h). One form is
+// linked, chosen at link time: the system's (console_posix.cpp on Linux,
+// console_windows.cpp on Windows) for the real programs, console_script.cpp
+// for tests.
 //
 // Output follows an 80-column cursor model whatever the terminal's width:
 // 7 sounds the bell without moving, 8 moves one column left (never past
@@ -17,13 +18,14 @@
 // 255 too, with a line end but without the "^C" (nobody pressed a key). A program reads only the keys it asks for: what
 // it did not read is left for whatever reads the input next.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "clock_values.h"
 #include "key.h"
+#include "system_clock.h"
 #include "text.h"
+
+struct PairOutcome;  // hours_file.h
 
 void StartConsole(int argc, char** argv);
 
@@ -53,36 +55,8 @@ void GotoColumnRow(int column, int row);  // ignored outside 80 x 25
 
 void Delay(int milliseconds);
 
-// One reading of the system clock, the local date and time, and how far
-// local time is then ahead of UTC.
-void ReadClock(ClockValues& clock);
-// Setting the date keeps the time of day and setting the time keeps the date.
-// False where the clock was not set: the system may refuse (a normal user
-// may not set the clock).
-bool SetDate(uint16_t year, uint16_t month, uint16_t day);
-bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths);
-// This boot of the computer: an identity that no other boot shares, and the
-// moment it began (seconds since 1970 UTC, by the clock as it is now, so
-// only near).
-struct BootIdentity {
-  std::array<uint8_t, 16> Id{};
-  int64_t StartUtc = 0;
-  bool Known = false;  // the system told it
-};
-BootIdentity ReadBootIdentity();
-// Whether an identity that an earlier run stored is this boot's.
-bool IsThisBoot(const std::array<uint8_t, 16>& stored, const BootIdentity& boot);
-
 // Empties the keyboard: what was typed and not read yet is dropped.
 void DiscardTypedKeys();
-
-// A save is under way: from its first write on, Ctrl-Break no longer ends
-// the run, which ends as it would have without it and exits with its own
-// code (so 255 always means that nothing was written). The signals that end
-// a program wait until EndSave, so that no save stops half-way. A save that
-// wrote nothing after all gives Ctrl-Break back.
-void BeginSave();
-void EndSave(bool somethingWritten);
 
 // Standard output was closed when the program started: the console gave it
 // the null device, so that no file takes its place, and a program whose
@@ -107,6 +81,11 @@ Text ParamWord(int n);
 // The run-time stop: "Runtime error NNN at XXXX:XXXX." and a line end where the
 // cursor stands; the exit code is the error number. place tells the step that failed.
 [[noreturn]] void RuntimeStop(int errorNumber, uint16_t place);
+
+// What an operation on the pair reported, told the one way each kind is
+// told, and the end of the run: the message (FailWith) or the run-time stop
+// (RuntimeStop).
+[[noreturn]] void TellOutcome(const PairOutcome& outcome);
 
 // The end by Ctrl-Break: "^C", line end, exit code 255.
 [[noreturn]] void BreakStop();

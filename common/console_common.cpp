@@ -5,6 +5,7 @@
 
 #include "calendar.h"
 #include "console.h"
+#include "hours_file.h"
 #include "line_editor.h"
 #include "number_texts.h"
 
@@ -84,6 +85,11 @@ void RuntimeStop(int errorNumber, uint16_t place) {
   WriteText(line);
   WriteLineEnd();
   ExitProgram(errorNumber);
+}
+
+void TellOutcome(const PairOutcome& outcome) {
+  if (outcome.What == PairOutcome::Kind::Stopped) RuntimeStop(outcome.Code, outcome.Place);
+  FailWith(outcome.Message.View(), outcome.Code);
 }
 
 void BreakStop() {

@@ -1,5 +1,5 @@
 // The terminal form of the console on Linux: output to standard output, keys
-// from standard input, the system clock, the argument words.
+// from standard input, the argument words (the clock is clock_posix.cpp's).
 //
 // Sequences written, only when standard output is a terminal (a log gets the
 // text alone):
@@ -40,7 +40,7 @@
 // SIGALRM, SIGPWR, the real-time ones and every other whose default ends it)
 // and the crashes restore the terminal and then end the program by the
 // signal's own action; during a save the sent ones wait until the save is
-// over. SIGTSTP restores the terminal and stops; at SIGCONT
+// over (save_guard_posix.cpp). SIGTSTP restores the terminal and stops; at SIGCONT
 // in the foreground the modes come back. SIGXFSZ and SIGPIPE are ignored, so
 // that a file-size limit is a write error (run-time stop 101) and a closed
 // log pipe loses output but not the run.
@@ -60,13 +60,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "calendar.h"
 #include "characters.h"
 #include "console.h"
 #include "console_system.h"
 #include "key_decoder.h"
-#include "local_time.h"
 #include "pc_glyphs.h"
+#include "save_guard.h"
+#include "save_guard_posix.h"
 #include "screen.h"
 
 namespace {
@@ -89,7 +89,6 @@ struct TerminalState {
   bool TypedAheadEnterIsLineFeed = false;
   // The break or the exit is under way: its own output must not break again.
   bool Stopping = false;
-  bool BreaksHeld = false;  // a save has begun
   char Output[OutputBufferSize] = {};
   int OutputLength = 0;
   sigset_t WaitMask;  // the signal mask while waiting: SIGINT let through
@@ -189,31 +188,6 @@ void HandleUnlessIgnored(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
-// The signals that another process sends and whose default ends the
-// program: each restores the terminal first, and a save holds it back.
-// (SIGINT has its own handler; the crashes come from the program itself and
-// cannot wait.)
-sigset_t EndingSignals() {
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int s :
-       {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGSTKFLT})
-    sigaddset(&ending, s);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
-  return ending;
-}
-
-// The signals that end or stop the program, which a save holds back.
-sigset_t SaveHeldSignals() {
-  sigset_t held = EndingSignals();
-  sigaddset(&held, SIGTSTP);
-  // Sent by another process (systemd sends SIGABRT at a watchdog or a stop
-  // time-out), these wait for the pair to be whole too; raised by a fault of
-  // the program itself, the kernel delivers them all the same.
-  for (int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigaddset(&held, s);
-  return held;
-}
-
 }  // namespace
 
 // Sets the terminal up for single keys, once, when the first key is needed.
@@ -277,7 +251,7 @@ void EmitSequence(std::string_view sequence) {
 }  // namespace
 
 bool InterruptWaiting() {
-  if (Terminal.BreaksHeld) return false;
+  if (BreaksHeld()) return false;
   if (InterruptSeen) return true;
   sigset_t pending;
   sigemptyset(&pending);
@@ -329,23 +303,7 @@ void CheckBreakAtOutput() {
   if (!Terminal.Stopping && InterruptWaiting()) Break();
 }
 
-// --- the clock ---
-
-void ReadNow(tm& local, long& nanoseconds) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  localtime_r(&now.tv_sec, &local);
-  nanoseconds = now.tv_nsec;
-}
-
-// Sets the system clock to a local time; a refusal (no permission) is ignored.
-bool SetClock(tm& local, long nanoseconds) {
-  local.tm_isdst = -1;
-  time_t seconds = mktime(&local);
-  if (seconds == static_cast<time_t>(-1)) return false;
-  timespec value{seconds, nanoseconds};
-  return clock_settime(CLOCK_REALTIME, &value) == 0;  // EPERM without the right to set it
-}
+// --- the pause ---
 
 timespec MonotonicNow() {
   timespec now{};
@@ -422,7 +380,6 @@ void FlushOutput() {
 }
 
 KeyQueue& KeysNotRead() { return Terminal.Queue; }
-bool BreaksHeld() { return Terminal.BreaksHeld; }
 bool InputEnded() { return Terminal.InputEnded; }
 
 void AwaitKeys() {
@@ -483,101 +440,6 @@ void Delay(int milliseconds) {
     if (left.tv_sec < 0) return;
     ppoll(nullptr, 0, &left, &Terminal.WaitMask);
   }
-}
-
-// One reading gives the date and the time, so that a run at midnight never
-// pairs the date of one day with the time of the next.
-void ReadClock(ClockValues& clock) {
-  tm local{};
-  long nanoseconds = 0;
-  ReadNow(local, nanoseconds);
-  clock.Year = static_cast<uint16_t>(local.tm_year + 1900);
-  clock.Month = static_cast<uint16_t>(local.tm_mon + 1);
-  clock.Day = static_cast<uint16_t>(local.tm_mday);
-  clock.DayOfWeek = static_cast<uint16_t>(local.tm_wday);
-  clock.Hour = static_cast<uint16_t>(local.tm_hour);
-  clock.Minute = static_cast<uint16_t>(local.tm_min);
-  clock.Second = static_cast<uint16_t>(local.tm_sec < 60 ? local.tm_sec : 59);  // a leap second
-  clock.Hundredths = static_cast<uint16_t>(nanoseconds / 10000000L);
-  clock.UtcOffsetMinutes = static_cast<int32_t>(local.tm_gmtoff / 60);
-}
-
-// The kernel's identity of this boot (a UUID in text, made afresh at every
-// boot), and its start: the clock less the time since the boot, sleep
-// included.
-BootIdentity ReadBootIdentity() {
-  BootIdentity boot;
-  int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char text[64] = {};
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    int digits = 0;
-    for (ssize_t i = 0; i < n && digits < 32; ++i) {
-      char c = text[i];
-      int value = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : -1;
-      if (value < 0) continue;
-      boot.Id[digits / 2] = static_cast<uint8_t>(boot.Id[digits / 2] << 4 | value);
-      ++digits;
-    }
-    boot.Known = digits == 32;
-  }
-  timespec now{}, since{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  clock_gettime(CLOCK_BOOTTIME, &since);
-  boot.StartUtc = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(since.tv_sec);
-  return boot;
-}
-
-bool IsThisBoot(const std::array<uint8_t, 16>& stored, const BootIdentity& boot) {
-  return boot.Known && stored == boot.Id;
-}
-
-int32_t UtcOffsetAt(int64_t utcSeconds) {
-  time_t moment = static_cast<time_t>(utcSeconds);
-  tm local{};
-  if (localtime_r(&moment, &local) == nullptr) return 0;
-  return static_cast<int32_t>(local.tm_gmtoff / 60);
-}
-
-// The system keeps its clock for a date outside 1980 to 2099 or a day beyond
-// its month, and for a time beyond 23:59:59.99, as the programs expect.
-bool SetDate(uint16_t year, uint16_t month, uint16_t day) {
-  if (!ClockTakesDate(year, month, day)) return false;
-  tm local{};
-  long nanoseconds = 0;
-  ReadNow(local, nanoseconds);
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  return SetClock(local, nanoseconds);
-}
-
-bool SetTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
-  if (!ClockTakesTime(hour, minute, second, hundredths)) return false;
-  tm local{};
-  long nanoseconds = 0;
-  ReadNow(local, nanoseconds);
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  return SetClock(local, hundredths * 10000000L);
-}
-
-void BeginSave() {
-  Terminal.BreaksHeld = true;
-  sigset_t held = SaveHeldSignals();
-  sigprocmask(SIG_BLOCK, &held, nullptr);
-}
-
-// The signals held back act now, with the pair whole.
-void EndSave(bool somethingWritten) {
-  if (!somethingWritten) Terminal.BreaksHeld = false;
-  sigset_t held = SaveHeldSignals();
-  sigprocmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 void ExitProgram(int code) {

@@ -1,4 +1,6 @@
-// The scripted console form: what tests link in place of the terminal.
+// The scripted console form: what tests link in place of the terminal, with
+// the scripted forms of the clock (system_clock.h) and of the save's guard
+// and its pause (save_guard.h).
 
 #include "console_script.h"
 
@@ -9,6 +11,7 @@
 #include "characters.h"
 #include "local_time.h"
 #include "pair_files.h"
+#include "save_guard.h"
 
 ScriptState Script;
 
@@ -230,6 +233,11 @@ void EndSave(bool somethingWritten) {
   ++Script.SavesEnded;
   if (!somethingWritten) Script.SaveBegun = false;
 }
+
+bool BreaksHeld() { return Script.SaveBegun; }
+
+// A pause like any other: recorded, and a Ctrl-Break ends it.
+void PauseBetweenTries(int milliseconds) { Delay(milliseconds); }
 
 void ExitProgram(int code) {
   InStop = true;

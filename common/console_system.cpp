@@ -3,6 +3,7 @@
 
 #include "console.h"
 #include "console_system.h"
+#include "save_guard.h"
 
 void Break() {
   MarkStopping();
@@ -28,3 +29,7 @@ Key ReadKey() {
     AwaitKeys();
   }
 }
+
+// In a program with a console, the pause between tries of the lock is one
+// of its pauses: a Ctrl-Break ends it, as at any pause.
+void PauseBetweenTries(int milliseconds) { Delay(milliseconds); }

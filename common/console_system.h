@@ -11,7 +11,6 @@ void MarkStopping();                 // the run is ending: its own last output b
 [[noreturn]] void Break();           // the end by Ctrl-Break
 [[noreturn]] void InputEndedStop();  // the end of input
 KeyQueue& KeysNotRead();             // decoded and not read yet
-bool BreaksHeld();                   // a save has begun
 bool InputEnded();
 // Waits for input and decodes what comes into KeysNotRead; may return with
 // nothing, when an interrupt or the end of input came instead.

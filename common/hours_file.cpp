@@ -26,6 +26,7 @@
 
 #include "hours_file.h"
 
+#include "save_guard.h"
 #include "stop_numbers.h"
 
 namespace {
@@ -143,7 +144,7 @@ PairOutcome TakeLock() {
     int result = TryLockPair();
     if (result != PairBusy) return Done;
     if (tries == LockTries) return Told(BusyMessage, PairBusyCode);
-    Delay(LockPauseMs);
+    PauseBetweenTries(LockPauseMs);
   }
 }
 
@@ -521,11 +522,6 @@ PairOutcome EndedSave(const PairOutcome& outcome, bool began, bool written) {
 
 }  // namespace
 
-void TellOutcome(const PairOutcome& outcome) {
-  if (outcome.What == PairOutcome::Kind::Stopped) RuntimeStop(outcome.Code, outcome.Place);
-  FailWith(outcome.Message.View(), outcome.Code);
-}
-
 std::string_view MendLine(PairMend mend) {
   switch (mend) {
     case PairMend::None:
@@ -752,6 +748,6 @@ HoursPeek PeekHoursFile(const Text& DataPath) {
     bool passing = peek.Result == PeekResult::CannotOpen || peek.Result == PeekResult::Short ||
                    (peek.Result == PeekResult::Failed && peek.ErrorNumber == FileNotFound);
     if (!passing || tries == PeekTries) return peek;
-    Delay(LockPauseMs);
+    PauseBetweenTries(LockPauseMs);
   }
 }

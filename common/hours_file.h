@@ -6,8 +6,12 @@
 //
 // An operation reports, the program decides: each gives back what happened
 // (PairOutcome), and the program tells the user and ends the run
-// (TellOutcome: the message with its pause, or the run-time stop). No file
-// stays open after an operation returns, and the lock never outlasts one.
+// (TellOutcome, console.h: the message with its pause, or the run-time
+// stop). What an operation needs of the program around it, a save's guard
+// against the signals that would stop it and the pause between tries of
+// the lock, is save_guard.h's, so the operations link without a console.
+// No file stays open after an operation returns, and the lock never
+// outlasts one.
 // The run-time stop's number is the error number (stop_numbers.h: 2 file
 // not found, 3 path not found, 4 too many open files, 5 access denied, 100
 // short read, 101 short write or disk full, 150 write-protected, 152 drive
@@ -34,11 +38,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console.h"
 #include "hours_record.h"
 #include "pair_files.h"
 #include "run_state.h"
 #include "switch_log.h"
+#include "system_clock.h"
 #include "text.h"
 
 constexpr int PairBusyCode = 6;
@@ -53,10 +57,6 @@ struct PairOutcome {
   bool ChangedMeanwhile = false;  // Told, code 6: HOURS.DAT is not what this run loaded
   bool Ok() const { return What == Kind::Done; }
 };
-
-// Tells a failure the one way each kind is told, and ends the run: the
-// message (FailWith) or the run-time stop (RuntimeStop).
-[[noreturn]] void TellOutcome(const PairOutcome& outcome);
 
 // What a run found interrupted, and mended, before it read the record.
 enum class PairMend : uint8_t {
@@ -114,7 +114,8 @@ PairOutcome WriteRunState(HoursPair& pair, const RunState& run);
 
 // For a reader that changes nothing: the record a run would read after its
 // mend, never a half-written one, read without the lock; a read-only file
-// is read too. Ends the program only by Ctrl-Break; everything else it tells.
+// is read too. Ends the program only by Ctrl-Break (in a pause of a
+// program with a console); everything else it tells.
 enum class PeekResult { Read, NoFolder, Refused, CannotOpen, Others, Short, Failed };
 struct HoursPeek {
   PeekResult Result = PeekResult::Failed;

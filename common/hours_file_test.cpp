@@ -6,6 +6,7 @@
 
 #include "hours_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -429,6 +430,75 @@ TEST_F(HoursFileTest, CreateStartsAHeartbeatOfThisBootAndTheSaveKeepsWhatItIsGiv
 }
 
 // --- names ---
+
+TEST_F(HoursFileTest, NamesAreFoundWithoutRegardToCase) {
+  const InAnotherCase cases[] = {
+      {"only a lower-case name", {"hours.dat"}, "hours.dat"},
+      {"a name in mixed case", {"Hours.Dat"}, "Hours.Dat"},
+  };
+  for (const InAnotherCase& c : cases) Check(c);
+}
+
+TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseFoldersAndFiles) {
+  fs::path dir = Folder / "x" / "hours";
+  fs::create_directories(dir);
+  WriteRecordFile(dir / "hours.dat", CurRecord);
+  WriteRecordFile(dir / "hours.bak", OldRecord);
+  std::string path = UpperCased(Folder.DataPath() + Separated("x/hours/"));
+
+  ASSERT_EQ(Run(Load, path), 0);
+  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+  ASSERT_EQ(Run(Save, path), 0);
+  const Listing saved = ListingOf(dir);
+  EXPECT_EQ(saved, ListingAfterASaveInCapitals());
+
+  // A rewrite replaces the file that is there, in whatever case, and makes
+  // no other. The rename in two steps: wine keeps a name that differs only
+  // in case.
+  auto dat = std::find_if(saved.begin(), saved.end(), [](const auto& name) { return name.second == "new"; });
+  ASSERT_NE(dat, saved.end());
+  fs::rename(dir / dat->first, dir / "renamed");
+  fs::rename(dir / "renamed", dir / "Hours.dat");
+  PathUnderTest = Text(path);
+  RecordUnderTest = OldRecord;
+  ASSERT_EQ(RunScripted(Rewrite), 0);
+  EXPECT_EQ(Content(dir / "Hours.dat"), "old");
+  EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
+  EXPECT_EQ(ListingOf(dir).size(), saved.size());
+
+  // A missing folder is still a missing path.
+  EXPECT_EQ(Run(Load, UpperCased(Folder.DataPath() + Separated("x/other/"))), 2);
+}
+
+TEST_F(HoursFileTest, LongPathsKeepTheTwoNamesApart) {
+  // The whole name is used: past 79 characters HOURS.DAT and HOURS.BAK
+  // would otherwise become one name and a save would lose the record; on
+  // Windows the names pass the old limit of 260 characters.
+  for (size_t length : {71, 80, 150, 250, 255}) {
+    SCOPED_TRACE(length);
+    TempFolder folder;
+    std::string path = NestedDataPath(folder, length);
+    ASSERT_EQ(path.size(), length);
+    ASSERT_EQ(Run(Create, path), 0);
+    RecordUnderTest = CurRecord;
+    PathUnderTest = Text(path);
+    ASSERT_EQ(RunScripted(Save), 0);
+    EXPECT_EQ(ContentAt(path + "HOURS.DAT"), "cur");
+    EXPECT_EQ(ContentAt(path + "HOURS.BAK"), "new");
+    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
+    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
+    ASSERT_EQ(Run(Rewrite, path), 0);
+    EXPECT_EQ(ContentAt(path + "HOURS.DAT"), "new");
+    RemoveAt(path + "HOURS.DAT");
+    RemoveAt(path + "HOURS.BAK");
+  }
+  // One byte more is cut, and a cut name is no name: nothing is touched.
+  TempFolder folder;
+  std::string path = NestedDataPath(folder, 255) + Separated("x/");
+  EXPECT_EQ(Run(Create, path), 2);
+  EXPECT_EQ(Run(Save, path), 2);
+  EXPECT_EQ(Script.Transcript, LongInvalidPath);
+}
 
 TEST_F(HoursFileTest, EmptyPathUsesTheCurrentDirectory) {
   InDirectory inside(Folder.Path);

@@ -2,7 +2,7 @@
 // Local time as the programs count it. The stamp and the clock are local
 // times, and the hours between them are those between the moments they
 // name: each local time has its own offset from UTC, which the zone's rules
-// give (UtcOffsetAt, the platform's: console_posix.cpp, console_windows.cpp,
+// give (UtcOffsetAt, the platform's: clock_posix.cpp, clock_windows.cpp,
 // and the scripted zone of console_script.cpp). The calendar (calendar.h)
 // and the day walk (day_walk.h) are pure; this module joins them to the
 // zone, and is where every program counts a session.

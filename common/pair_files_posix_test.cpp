@@ -179,67 +179,27 @@ std::string WithBackslashes(std::string path) {
   return path;
 }
 
-std::string UpperCased(const std::string& path) {
-  Text t = UpCase(Text(path));
-  return std::string(t.View());
-}
+}  // namespace
 
-TEST_F(HoursFileTest, NamesAreFoundWithoutRegardToCase) {
-  struct Case {
-    const char* What;
-    std::vector<std::string> Files;  // each holds a record named after it; the first listed is "cur"
-    std::string Loaded;              // the file whose record the load gives
-  };
-  const Case cases[] = {
-      {"only a lower-case name", {"hours.dat"}, "hours.dat"},
+void MakeFolderAt(const std::string& name) { EXPECT_TRUE(fs::create_directory(name)) << name; }
+std::string ContentAt(const std::string& name) { return Content(name); }
+void RemoveAt(const std::string& name) { fs::remove(name); }
+
+// HOURS.DAT keeps the name the load found, and the lock file stands
+// beside the pair.
+Listing ListingAfterASaveInCapitals() { return {{"HOURS.BAK", "cur"}, {"HOURS.LCK", "0 bytes"}, {"hours.dat", "new"}}; }
+
+namespace {
+
+// A POSIX folder may hold one name in several cases: the exact name is
+// taken first, else the smallest of the others.
+TEST_F(HoursFileTest, OfANameInSeveralCasesTheExactOneIsTakenFirst) {
+  const InAnotherCase cases[] = {
       {"the exact name preferred", {"hours.dat", "HOURS.DAT"}, "HOURS.DAT"},
       {"the exact name preferred, listed first", {"HOURS.DAT", "hours.dat"}, "HOURS.DAT"},
       {"the smallest of the other cases", {"hours.dat", "Hours.Dat"}, "Hours.Dat"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    TempFolder folder;
-    for (size_t i = 0; i < c.Files.size(); ++i) {
-      HoursRecord r = CurRecord;
-      r.Hour = static_cast<int16_t>(i);
-      WriteRecordFile(folder / c.Files[i], r);
-    }
-    ASSERT_EQ(Run(Load, folder.DataPath()), 0);
-    HoursRecordBytes expected{};
-    std::copy_n(ReadFileBytes(folder / c.Loaded)->begin(), HoursRecordSize, expected.begin());
-    EXPECT_EQ(EncodeHoursRecord(RecordUnderTest), expected);
-  }
-}
-
-TEST_F(HoursFileTest, UpperCasedPathFindsLowerCaseDirectoriesAndFiles) {
-  fs::create_directories(Folder / "x" / "hours");
-  fs::path dir = Folder / "x" / "hours";
-  WriteRecordFile(dir / "hours.dat", CurRecord);
-  WriteRecordFile(dir / "hours.bak", OldRecord);
-  std::string path = UpperCased(Folder.DataPath() + "x/hours/");
-
-  ASSERT_EQ(Run(Load, path), 0);
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-
-  // The file found keeps its name and takes the new record, the backup is
-  // made with the name as given, the old one is gone, and the lock file
-  // stands beside the pair.
-  ASSERT_EQ(Run(Save, path), 0);
-  EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
-  EXPECT_EQ(Content(dir / "hours.dat"), "new");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
-  EXPECT_EQ(Content(dir / "HOURS.LCK"), "0 bytes");
-
-  // A rewrite replaces the file that is there, in whatever case.
-  fs::rename(dir / "hours.dat", dir / "Hours.dat");
-  RecordUnderTest = OldRecord;
-  PathUnderTest = Text(path);
-  ASSERT_EQ(RunScripted(Rewrite), 0);
-  EXPECT_EQ(Content(dir / "Hours.dat"), "old");
-  EXPECT_EQ(Content(dir / "HOURS.DAT"), "none");
-
-  // A missing directory is still a missing path.
-  EXPECT_EQ(Run(Load, UpperCased(Folder.DataPath() + "x/other/")), 2);
+  for (const InAnotherCase& c : cases) Check(c);
 }
 
 TEST_F(HoursFileTest, SaveWithACaseTwinOfHoursDatLoadsWhatItSaved) {
@@ -271,40 +231,6 @@ TEST_F(HoursFileTest, BackslashesSeparateDirectories) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path), fs::directory_iterator()), 1);
     fs::remove(dir / "HOURS.DAT");
     fs::remove(dir / "HOURS.BAK");
-  }
-}
-
-// A DataPath of the given length through real nested directories.
-std::string NestedDataPath(const TempFolder& folder, size_t length) {
-  std::string path = folder.DataPath();
-  int level = 0;
-  while (path.size() < length) {
-    // A name and its separator; what is left is none or enough for another.
-    size_t room = length - path.size();
-    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
-    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
-    path += name.substr(0, size) + "/";
-    fs::create_directory(path);
-  }
-  return path;
-}
-
-TEST_F(HoursFileTest, LongPathsKeepTheTwoNamesApart) {
-  // The whole name is used: past 79 characters HOURS.DAT and HOURS.BAK
-  // would otherwise become one name and a save would lose the record.
-  for (size_t length : {71, 80, 150, 255}) {
-    SCOPED_TRACE(length);
-    TempFolder folder;
-    std::string path = NestedDataPath(folder, length);
-    ASSERT_EQ(path.size(), length);
-    ASSERT_EQ(Run(Create, path), 0);
-    RecordUnderTest = CurRecord;
-    PathUnderTest = Text(path);
-    ASSERT_EQ(RunScripted(Save), 0);
-    EXPECT_EQ(Content(path + "HOURS.DAT"), "cur");
-    EXPECT_EQ(Content(path + "HOURS.BAK"), "new");
-    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
-    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
   }
 }
 

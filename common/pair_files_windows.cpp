@@ -375,17 +375,36 @@ int EraseFile(PairName name) {
   return 0;
 }
 
+namespace {
+
+constexpr int MoveTries = 50;
+constexpr DWORD MovePauseMs = 20;
+
+// A reader (show_data, a backup program, a virus scanner) may have a file
+// open for a moment: the system then refuses to replace it, and a file
+// erased while it was open keeps its name until the reader closes it, so
+// that the name is taken still (wine refuses whenever another process has
+// the file open). The rename is tried again for up to a second.
+int MoveWithTries(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  for (int tries = 1;; ++tries) {
+    if (MoveFileExW(from, to, flags | MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = GetLastError();
+    bool passing = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_ALREADY_EXISTS ||
+                   error == ERROR_FILE_EXISTS;
+    if (!passing || tries == MoveTries) return StopNumberForWindowsError(error);
+    Sleep(MovePauseMs);
+  }
+}
+
+}  // namespace
+
 int RenameDatToBak() {
   DWORD attributes = 0;
   int result = LookAtEntry(Pair.Dat, attributes);
   if (result != 0) return result;
   if (IsDeviceName(Pair.Bak)) return AccessDenied;
-  if (!MoveFileExW(Pair.Dat, Pair.Bak, MOVEFILE_WRITE_THROUGH)) return LastErrorNumber();
-  return 0;
+  return MoveWithTries(Pair.Dat, Pair.Bak, 0);
 }
-
-constexpr int ReplaceTries = 50;
-constexpr DWORD ReplacePauseMs = 20;
 
 // A second name would share the read-only attribute with HOURS.DAT, which
 // then could not be replaced: the rename serves, and the save's next step
@@ -403,17 +422,7 @@ int MoveNewTo(PairName target) {
   DWORD there = GetFileAttributesW(to);
   if (there != INVALID_FILE_ATTRIBUTES && (there & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
     return AccessDenied;
-  // A reader (show_data, a backup program, a virus scanner) may have the
-  // file open for a moment, and the system refuses to replace it meanwhile
-  // (wine refuses whenever another process has it open): the rename is
-  // tried again for up to a second.
-  for (int tries = 1;; ++tries) {
-    if (MoveFileExW(Pair.New, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    DWORD error = GetLastError();
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == ReplaceTries)
-      return StopNumberForWindowsError(error);
-    Sleep(ReplacePauseMs);
-  }
+  return MoveWithTries(Pair.New, to, MOVEFILE_REPLACE_EXISTING);
 }
 
 int ReadRecordBytes(HoursRecordBytes& bytes, int& count) {

@@ -228,36 +228,18 @@ TEST_F(PairFilesTest, ASaveWhileAReaderHasHoursDatOpenPutsTheNewRecordInPlace) {
 
 // --- names ---
 
-std::string UpperCased(const std::string& path) { return std::string(UpCase(Text(path)).View()); }
+}  // namespace
 
-TEST_F(PairFilesTest, NamesAreFoundWithoutRegardToCaseAndNewOnesTakeTheNameAsGiven) {
-  fs::create_directories(Folder / "x" / "hours");
-  fs::path dir = Folder / "x" / "hours";
-  WriteRecordFile(dir / "hours.dat", CurRecord);
-  WriteRecordFile(dir / "Hours.Bak", OldRecord);
-  std::string path = UpperCased(Folder.DataPath() + "x\\hours\\");
-
-  ASSERT_EQ(Run(Load, path), 0);
-  EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-  // The backup is erased in its case and takes the name as given; the new
-  // HOURS.DAT too.
-  ASSERT_EQ(Run(Save, path), 0);
-  EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"HOURS.BAK", L"HOURS.DAT"}));
-  EXPECT_EQ(Content(dir / "HOURS.BAK"), "cur");
-  EXPECT_EQ(Content(dir / "HOURS.DAT"), "new");
-
-  // A rewrite replaces the file that is there, in whatever case.
-  fs::rename(dir / "HOURS.DAT", dir / "renamed");  // in two steps: wine keeps a name that differs only in case
-  fs::rename(dir / "renamed", dir / "Hours.dat");
-  PathUnderTest = Text(path);
-  RecordUnderTest = OldRecord;
-  ASSERT_EQ(RunScripted(Rewrite), 0);
-  std::vector<std::wstring> names = Names(dir);
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0], L"HOURS.BAK");
-  EXPECT_EQ(Content(dir / names[1]), "old");
-  EXPECT_EQ(Run(Load, UpperCased(Folder.DataPath() + "x\\other\\")), 2);
+void MakeFolderAt(const std::string& name) {
+  EXPECT_TRUE(CreateDirectoryW(LongForm(Wide(name)).c_str(), nullptr)) << name;
 }
+std::string ContentAt(const std::string& name) { return LongContent(Wide(name)); }
+void RemoveAt(const std::string& name) { DeleteFileW(LongForm(Wide(name)).c_str()); }
+
+// The new HOURS.DAT takes the name as given.
+Listing ListingAfterASaveInCapitals() { return {{"HOURS.BAK", "cur"}, {"HOURS.DAT", "new"}}; }
+
+namespace {
 
 TEST_F(PairFilesTest, EveryWindowsFormOfTheFolderFindsIt) {
   fs::path dir = Folder / "TOOLS" / "START";
@@ -307,47 +289,6 @@ TEST_F(PairFilesTest, FolderNamesBeyondAsciiAreFoundAndCreatedAsTyped) {
   // Upper-casing changes a to z only: the other letters keep their case,
   // and the file system still finds the folder.
   ASSERT_EQ(Run(Load, UpperCased(path)), 0);
-}
-
-// A DataPath of the given length in bytes through real nested folders.
-std::string NestedDataPath(const TempFolder& folder, size_t length) {
-  std::string path = folder.DataPath();
-  int level = 0;
-  while (path.size() < length) {
-    size_t room = length - path.size();
-    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
-    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
-    path += name.substr(0, size) + "\\";
-    EXPECT_TRUE(CreateDirectoryW(LongForm(Wide(path)).c_str(), nullptr)) << path;
-  }
-  return path;
-}
-
-TEST_F(PairFilesTest, DataPathsOf255CharactersPassTheOldLimitOf260) {
-  for (size_t length : {71, 80, 150, 250, 255}) {
-    SCOPED_TRACE(length);
-    TempFolder folder;
-    std::string path = NestedDataPath(folder, length);
-    ASSERT_EQ(path.size(), length);
-    ASSERT_EQ(Run(Create, path), 0);
-    RecordUnderTest = CurRecord;
-    PathUnderTest = Text(path);
-    ASSERT_EQ(RunScripted(Save), 0);
-    EXPECT_EQ(LongContent(Wide(path + "HOURS.DAT")), "cur");
-    EXPECT_EQ(LongContent(Wide(path + "HOURS.BAK")), "new");
-    ASSERT_EQ(Run(Load, UpperCased(path)), 0);
-    EXPECT_EQ(RecordBytes(RecordUnderTest), RecordBytes(CurRecord));
-    ASSERT_EQ(Run(Rewrite, path), 0);
-    EXPECT_EQ(LongContent(Wide(path + "HOURS.DAT")), "new");
-    DeleteFileW(LongForm(Wide(path + "HOURS.DAT")).c_str());
-    DeleteFileW(LongForm(Wide(path + "HOURS.BAK")).c_str());
-  }
-  // One byte more is cut, and a cut name is no name: nothing is touched.
-  TempFolder folder;
-  std::string path = NestedDataPath(folder, 255) + "x\\";
-  EXPECT_EQ(Run(Create, path), 2);
-  EXPECT_EQ(Run(Save, path), 2);
-  EXPECT_EQ(Script.Transcript, LongInvalidPath);
 }
 
 // --- the lock ---

@@ -10,7 +10,7 @@
 //
 //    0  4  "HRUN"
 //    4  4  sequence, one more at every write (unsigned)
-//    8 16  the boot of the session (BootIdentity, console.h)
+//    8 16  the boot of the session (BootIdentity, system_clock.h)
 //   24  8  last seen working, seconds since 1970 UTC (signed)
 //   32 12  the switch-on stamp of the session: Hour, Minute, Second, Day,
 //          Month, Year as the record holds them (signed 16-bit each)

@@ -1,5 +1,6 @@
-// A whole run of FIX_DATA through the scripted console: a fuzzed HOURS.DAT
-// and a fuzzed key stream (mostly after the access key). Beside the run, the
+// A whole run of FIX_DATA through the scripted console, on the pair in
+// memory: a fuzzed HOURS.DAT and a fuzzed key stream (mostly after the
+// access key). Beside the run, the
 // same keys go through a model of the editor written from the field rules:
 // the access check, eight line inputs a pass (the console's own line
 // editor, which has its own tests), the confirmation key, and the rules
@@ -9,10 +10,15 @@
 // HOURS.BAK is never touched; HOURS.DAT changes only after the confirming
 // Enter, to exactly the record of the model, never with a total beyond 32
 // bits, or where it was short beside a whole HOURS.BAK, which the load puts
-// back (and the edit starts from); no HOURS.NEW is left.
+// back (and the edit starts from); no HOURS.NEW is left. The same run once
+// more with a fault of the input's (the power cut before a file call, or
+// the call failing) ends with 0, 255 or a run-time stop's code, and leaves
+// what the next load mends into the record before or the one saved
+// (fuzz_support.h).
 //
-// Input: flags (bit 0 a wrong access key, bit 1 HOURS.DAT short, bit 2 no
-// HOURS.BAK), HOURS.DAT (20 bytes), keys.
+// Input: the fault and the file system (2 bytes), flags (bit 0 a wrong
+// access key, bit 1 HOURS.DAT short, bit 2 no HOURS.BAK), HOURS.DAT (20
+// bytes), keys.
 
 #include "fix_data.h"
 #include "fuzz_support.h"
@@ -20,8 +26,6 @@
 #include "number_texts.h"
 
 namespace {
-
-std::filesystem::path Folder;
 
 bool InRange(Real6 total) {
   int32_t whole = 0;
@@ -114,45 +118,41 @@ Expectation Model(const HoursRecord& loaded, bool shortFile, std::string_view st
   }
 }
 
-}  // namespace
+const uint8_t WholeBak[20] = {1, 'a', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Folder = fuzz::EnterScratchFolder("fuzz-fix-data");
-  return 0;
-}
+// The folder and the keys as the input gives them, before each run.
+struct Start {
+  HoursRecordBytes Bytes{};
+  size_t Length = 20;
+  bool HasBak = false;
+  std::string Keys;
+  bool WithoutLinks = false;
+  void Make() const {
+    ResetScript();
+    ResetMemoryPair();
+    MemoryWithoutLinks(WithoutLinks);
+    QueueKeys(Keys);
+    fuzz::PutFile(PairName::Dat, Bytes.data(), Length);
+    if (HasBak) fuzz::PutFile(PairName::Bak, WholeBak, sizeof WholeBak);
+  }
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::ClearFolder(Folder);
-  ResetScript();
-  fuzz::Reader in{data, size};
-  uint8_t flags = in.Byte();
-  HoursRecordBytes bytes{};
-  for (uint8_t& b : bytes) b = in.Byte();
-  size_t length = (flags & 2) ? in.Byte() % 20 : 20;
-  std::string keys;
-  if (!(flags & 1)) keys += AccessCharacter;
-  keys += in.Rest();
-  QueueKeys(keys);
-  fuzz::WriteFile(Folder / "HOURS.DAT", bytes.data(), length);
-  static const uint8_t bak[20] = {1, 'a', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
-  bool hasBak = !(flags & 4);
-  if (hasBak) fuzz::WriteFile(Folder / "HOURS.BAK", bak, sizeof bak);
+// The checks of the run without a fault.
+void CheckRun(const Start& start, int code, const fuzz::Snapshot& before) {
+  const std::string& keys = start.Keys;
   // A short HOURS.DAT beside a whole HOURS.BAK is put back from it.
-  bool putBack = length < 20 && hasBak;
+  bool putBack = start.Length < 20 && start.HasBak;
   HoursRecordBytes bakBytes{};
-  for (int i = 0; i < 20; ++i) bakBytes[i] = bak[i];
-  HoursRecord loaded = DecodeHoursRecord(putBack ? bakBytes : bytes);
-
-  fuzz::Snapshot before = fuzz::TakeSnapshot(Folder);
-  int code = RunScripted(RunFixData, {""});
-  fuzz::Snapshot after = fuzz::TakeSnapshot(Folder);
-  Expectation want = Model(loaded, length < 20 && !putBack, keys);
+  for (int i = 0; i < 20; ++i) bakBytes[i] = WholeBak[i];
+  HoursRecord loaded = DecodeHoursRecord(putBack ? bakBytes : start.Bytes);
+  fuzz::Snapshot after = fuzz::TakeSnapshot();
+  Expectation want = Model(loaded, start.Length < 20 && !putBack, keys);
   // What the load's mend leaves, and what a run that saved nothing leaves.
   fuzz::Snapshot mended = before;
-  if (putBack) mended["HOURS.DAT"] = fuzz::Bytes(bak, bak + 20);
+  if (putBack) mended["HOURS.DAT"] = fuzz::Bytes(WholeBak, WholeBak + 20);
 
   if (fuzz::HoldsNewFile(after)) fuzz::Fail("a HOURS.NEW was left", code, before, after);
-  if (hasBak && after.at("HOURS.BAK") != before.at("HOURS.BAK"))
+  if (start.HasBak && after.at("HOURS.BAK") != before.at("HOURS.BAK"))
     fuzz::Fail("HOURS.BAK was touched", code, before, after);
   // A Ctrl-C right behind the last key the run reads breaks at the next
   // output: behind a wrong access key, behind the access key of a short
@@ -163,17 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool told = Script.Transcript.find("You are not allowed to edit the data file !!!") != std::string::npos;
     if (before != after || !((code == 0 && told) || (code == 255 && breakBehind)))
       fuzz::Fail("a wrong access key was not refused alone", code, before, after);
-    return 0;
+    return;
   }
   if (want.ShortFile) {
     if (before != after || !(code == 100 || (code == 255 && breakBehind)))
       fuzz::Fail("a short HOURS.DAT did not stop with 100", code, before, after);
-    return 0;
+    return;
   }
   if (!want.Saved) {
     if (code != 255 || (before != after && mended != after))
       fuzz::Fail("a run without a confirming Enter saved, or ended otherwise", code, before, after);
-    return 0;
+    return;
   }
   if (code != 0) fuzz::Fail("the confirmed run did not end with 0", code, before, after);
   HoursRecordBytes expected = EncodeHoursRecord(want.Record);
@@ -182,5 +182,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "expected HOURS.DAT: %s\n", fuzz::Hex(expectedBytes).c_str());
     fuzz::Fail("HOURS.DAT is not the record the field rules give", code, before, after);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Reader in{data, size};
+  fuzz::Fault fault = fuzz::FaultFromInput(in);
+  uint8_t flags = in.Byte();
+  Start start;
+  start.WithoutLinks = fault.WithoutLinks;
+  for (uint8_t& b : start.Bytes) b = in.Byte();
+  start.Length = (flags & 2) ? in.Byte() % 20 : 20;
+  if (!(flags & 1)) start.Keys += AccessCharacter;
+  start.Keys += in.Rest();
+  start.HasBak = !(flags & 4);
+
+  start.Make();
+  fuzz::Snapshot before = fuzz::TakeSnapshot();
+  int code = RunScripted(RunFixData, {""});
+  CheckRun(start, code, before);
+  if (fault.What == fuzz::Fault::Kind::None) return 0;
+
+  std::optional<fuzz::Bytes> saved = fuzz::NextLoad();
+  start.Make();
+  std::optional<fuzz::Bytes> first = fuzz::NextLoad();
+  start.Make();
+  code = fuzz::RunWithFault(RunFixData, {""}, fault);
+  if (code != fuzz::PowerCut && code != 0 && code != 255 && !fuzz::StopNumber(code))
+    fuzz::Fail("an exit code of neither fix_data nor a stop", code, before, fuzz::TakeSnapshot());
+  fuzz::CheckFaulted(code, {first}, saved);
   return 0;
 }

@@ -1,73 +1,64 @@
-// A whole run of ONOFF through the scripted console: a fuzzed word, a fuzzed
-// HOURS.DAT of 0 to 40 bytes, HOURS.BAK there or not, a fuzzed clock and a
-// fuzzed key stream for the clock check. The run must end, with one of the
-// exit codes of onoff. A HOURS.DAT shorter than a record beside HOURS.BAK is
-// put back from it first, and the run goes on from that record (the run
-// says so). Beyond that the pair changes only on a run that ends with 0
-// after ON while "l" or OFF while "a", and then HOURS.BAK is the whole old
-// HOURS.DAT and HOURS.DAT the new record: the Status of the switch, the
-// stamp of the clock as the clock check left it, the total unchanged (ON) or
-// the old one plus hours that are not negative (OFF), always a six-byte
-// value and a zero always as six zero bytes. An OFF on a record switched off
-// in the ten seconds before the clock says it was recorded already and
-// changes nothing. No HOURS.NEW is left. The clock check sets only what the
-// system accepts.
+// A whole run of ONOFF through the scripted console, on the pair in memory:
+// a fuzzed word, a fuzzed HOURS.DAT of 0 to 40 bytes, HOURS.BAK there or
+// not, a fuzzed clock and a fuzzed key stream for the clock check. The run
+// must end, with one of the exit codes of onoff. A HOURS.DAT shorter than a
+// record beside HOURS.BAK is put back from it first, and the run goes on
+// from that record (the run says so). Beyond that the pair changes only on
+// a run that ends with 0 after ON while "l" or OFF while "a", and then
+// HOURS.BAK is the whole old HOURS.DAT and HOURS.DAT the new record: the
+// Status of the switch, the stamp of the clock as the clock check left it,
+// the total unchanged (ON) or the old one plus hours that are not negative
+// (OFF), always a six-byte value and a zero always as six zero bytes. An OFF
+// on a record switched off in the ten seconds before the clock says it was
+// recorded already and changes nothing. No HOURS.NEW is left. The clock
+// check sets only what the system accepts. The same run once more with a
+// fault of the input's (the power cut before a file call, or the call
+// failing) ends with a code of onoff's or a run-time stop's, and leaves
+// what the next load mends into the record before or the one saved
+// (fuzz_support.h).
 //
-// Input: flags (bit 0 HOURS.BAK there, bit 1 no HOURS.DAT, bits 2-4 the word,
-// bits 5-7 all set: the stored year as it is), HOURS.DAT length, 40 bytes of
-// HOURS.DAT, clock (7 bytes), keys.
+// Input: the fault and the file system (2 bytes), flags (bit 0 HOURS.BAK
+// there, bit 1 no HOURS.DAT, bits 2-4 the word, bits 5-7 all set: the
+// stored year as it is), HOURS.DAT length, 40 bytes of HOURS.DAT, clock (7
+// bytes), keys.
 
 #include "fuzz_support.h"
 #include "onoff.h"
 
 namespace {
 
-std::filesystem::path Folder;
-
 bool SameValue(const Real6& a, const Real6& b) { return Real6ToDouble(a) == Real6ToDouble(b); }
 
-}  // namespace
+const uint8_t WholeBak[20] = {1, 'l', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Folder = fuzz::EnterScratchFolder("fuzz-onoff");
-  return 0;
-}
+// The folder, the clock and the keys as the input gives them, before each run.
+struct Start {
+  bool HasDat = false, HasBak = false;
+  size_t Length = 0;
+  uint8_t Dat[40] = {};
+  ClockValues Clock;
+  std::string Keys;
+  bool WithoutLinks = false;
+  void Make() const {
+    ResetScript();
+    ResetMemoryPair();
+    MemoryWithoutLinks(WithoutLinks);
+    Script.Clock = Clock;
+    QueueKeys(Keys);
+    if (HasDat) fuzz::PutFile(PairName::Dat, Dat, Length);
+    if (HasBak) fuzz::PutFile(PairName::Bak, WholeBak, sizeof WholeBak);
+  }
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::ClearFolder(Folder);
-  ResetScript();
-  fuzz::Reader in{data, size};
-  uint8_t flags = in.Byte();
-  size_t length = in.Byte() % 41;
-  uint8_t dat[40];
-  for (uint8_t& b : dat) b = in.Byte();
-  fuzz::ClockFromInput(in);
-  QueueKeys(in.Rest());
-  // A stored year far from the clock's costs a walk of millions of days;
-  // one input in eight keeps its year as it is, the others get one near.
-  if ((flags & 0xE0) != 0xE0) {
-    int16_t year = static_cast<int16_t>(1970 + (dat[12] | dat[13] << 8) % 140);
-    dat[12] = static_cast<uint8_t>(year & 0xFF);
-    dat[13] = static_cast<uint8_t>(year >> 8);
-  }
-  static const char* const words[] = {"ON", "OFF", "on", "Off", "ONX", ""};
-  std::string word = words[((flags >> 2) & 7) % 6];
-  bool hasBak = flags & 1;
-  if (!(flags & 2)) fuzz::WriteFile(Folder / "HOURS.DAT", dat, length);
-  if (hasBak) {
-    static const uint8_t whole[20] = {1, 'l', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
-    fuzz::WriteFile(Folder / "HOURS.BAK", whole, sizeof whole);
-  }
-  const ClockValues clockAtStart = Script.Clock;
+// The checks of the run without a fault.
+void CheckRun(const Start& start, const std::string& word, int code, const fuzz::Snapshot& before) {
+  const uint8_t* dat = start.Dat;
+  size_t length = start.Length;
   // The record the run goes on from: HOURS.DAT, or HOURS.BAK's put back.
-  static const uint8_t bak[20] = {1, 'l', 9, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xC6, 7, 0x81, 0, 0, 0, 0, 0};
-  bool putBack = hasBak && (length < 20 || (flags & 2));
-
-  fuzz::Snapshot before = fuzz::TakeSnapshot(Folder);
-  int code = RunScripted(RunOnoff, {word, ""});
-  fuzz::Snapshot after = fuzz::TakeSnapshot(Folder);
+  bool putBack = start.HasBak && (length < 20 || !start.HasDat);
+  fuzz::Snapshot after = fuzz::TakeSnapshot();
   fuzz::Snapshot mended = before;
-  if (putBack) mended["HOURS.DAT"] = fuzz::Bytes(bak, bak + 20);
+  if (putBack) mended["HOURS.DAT"] = fuzz::Bytes(WholeBak, WholeBak + 20);
   bool changed = mended != after;
   const std::string& t = Script.Transcript;
 
@@ -87,8 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: fuzz::Fail("an exit code onoff does not have", code, before, after);
       // clang-format on
   }
-  bool valid = code != 2 || UpCase(Text(word)).View() == "ON" || UpCase(Text(word)).View() == "OFF";
-  if (putBack && valid && code != 2 && t.rfind("Mended: HOURS.DAT was put back from HOURS.BAK.\r\n", 0) != 0)
+  // A word that onoff takes, a run that went on to the load, and no Ctrl-C
+  // at the first output: the put-back is the first line.
+  bool valid = UpCase(Text(word)).View() == "ON" || UpCase(Text(word)).View() == "OFF";
+  bool brokeFirst = code == 255 && t.rfind("^C\r\n", 0) == 0;
+  if (putBack && valid && code != 2 && !brokeFirst &&
+      t.rfind("Mended: HOURS.DAT was put back from HOURS.BAK.\r\n", 0) != 0)
     fuzz::Fail("a put-back HOURS.DAT was not said first", code, before, after);
   // The closing line is the last line, followed by an empty one (typed text
   // may hold the same words anywhere else).
@@ -100,23 +95,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((code == 0) != closing) fuzz::Fail("the closing line without exit 0, or exit 0 without it", code, before, after);
   if (code != 0) {
     if (changed && before != after) fuzz::Fail("a run that failed changed the pair", code, before, after);
-    return 0;
+    return;
   }
   bool on = UpCase(Text(word)).View() == "ON";
   HoursRecordBytes oldBytes{};
-  for (int i = 0; i < 20; ++i) oldBytes[i] = putBack ? bak[i] : dat[i];
+  for (int i = 0; i < 20; ++i) oldBytes[i] = putBack ? WholeBak[i] : dat[i];
   HoursRecord old = DecodeHoursRecord(oldBytes);
   if (on && StatusIs(old, 'a')) {
     if (changed) fuzz::Fail("ON while running wrote the pair", code, before, after);
-    return 0;
+    return;
   }
   if (!on && StatusIs(old, 'l')) {
     if (changed || t.find("The switch-off has been recorded already, at ") == std::string::npos)
       fuzz::Fail("OFF while off ended 0 but not as a switch-off just recorded", code, before, after);
-    return 0;
+    return;
   }
   // The runs that record a switch.
-  fuzz::Bytes oldFile = putBack ? fuzz::Bytes(bak, bak + 20) : fuzz::Bytes(dat, dat + length);
+  fuzz::Bytes oldFile = putBack ? fuzz::Bytes(WholeBak, WholeBak + 20) : fuzz::Bytes(dat, dat + length);
   if (!after.count("HOURS.BAK") || after.at("HOURS.BAK") != oldFile)
     fuzz::Fail("HOURS.BAK is not the whole old HOURS.DAT", code, before, after);
   if (!after.count("HOURS.DAT") || after.at("HOURS.DAT").size() != 20)
@@ -129,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (saved.Hour != c.Hour || saved.Minute != c.Minute || saved.Second != c.Second || saved.Day != c.Day ||
       saved.Month != c.Month || saved.Year != c.Year)
     fuzz::Fail("the saved stamp is not the clock", code, before, after);
+  const ClockValues& clockAtStart = start.Clock;
   if (Script.DateSets.empty() &&
       (c.Year != clockAtStart.Year || c.Month != clockAtStart.Month || c.Day != clockAtStart.Day))
     fuzz::Fail("the clock's date moved without a date being set", code, before, after);
@@ -143,5 +139,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (Real6ToDouble(saved.TotalHours) < Real6ToDouble(old.TotalHours)) {
     fuzz::Fail("OFF saved a total below the old one", code, before, after);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Reader in{data, size};
+  fuzz::Fault fault = fuzz::FaultFromInput(in);
+  uint8_t flags = in.Byte();
+  Start start;
+  start.WithoutLinks = fault.WithoutLinks;
+  start.Length = in.Byte() % 41;
+  for (uint8_t& b : start.Dat) b = in.Byte();
+  ResetScript();
+  fuzz::ClockFromInput(in);
+  start.Clock = Script.Clock;
+  start.Keys = std::string(in.Rest());
+  // A stored year far from the clock's costs a walk of millions of days;
+  // one input in eight keeps its year as it is, the others get one near.
+  if ((flags & 0xE0) != 0xE0) {
+    int16_t year = static_cast<int16_t>(1970 + (start.Dat[12] | start.Dat[13] << 8) % 140);
+    start.Dat[12] = static_cast<uint8_t>(year & 0xFF);
+    start.Dat[13] = static_cast<uint8_t>(year >> 8);
+  }
+  static const char* const words[] = {"ON", "OFF", "on", "Off", "ONX", ""};
+  std::string word = words[((flags >> 2) & 7) % 6];
+  start.HasBak = flags & 1;
+  start.HasDat = !(flags & 2);
+
+  start.Make();
+  fuzz::Snapshot before = fuzz::TakeSnapshot();
+  int code = RunScripted(RunOnoff, {word, ""});
+  CheckRun(start, word, code, before);
+  if (fault.What == fuzz::Fault::Kind::None) return 0;
+
+  std::optional<fuzz::Bytes> saved = fuzz::NextLoad();
+  start.Make();
+  std::optional<fuzz::Bytes> first = fuzz::NextLoad();
+  start.Make();
+  code = fuzz::RunWithFault(RunOnoff, {word, ""}, fault);
+  switch (code) {
+    // clang-format off
+    case fuzz::PowerCut: case 0: case 1: case 2: case 3: case 4: case 100: case 255: break;
+    default:
+      if (!fuzz::StopNumber(code)) fuzz::Fail("an exit code of neither onoff nor a stop", code, before, fuzz::TakeSnapshot());
+      // clang-format on
+  }
+  fuzz::CheckFaulted(code, {first}, saved);
   return 0;
 }

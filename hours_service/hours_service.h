@@ -101,11 +101,14 @@ void ReportProgress();
 
 // --- a run of onoff (onoff_run_windows.cpp) ---
 
-// Runs onoff.exe WORD DataPath as a child process, to its end or its
-// limit; output gets what it wrote (standard output and error together).
-RunOutcome RunOnoffChild(SwitchWord word, std::string& output);
-// The same for another program of the folder: NAME WORD DataPath.
-RunOutcome RunProgramChild(std::string_view name, std::string_view word, std::string& output);
+// Runs onoff.exe WORD DataPath [KIND] as a child process, to its end or
+// its limit; output gets what it wrote (standard output and error
+// together). KIND, where not empty, names the switch for onoff's log
+// (KindOf: sleep, wake).
+RunOutcome RunOnoffChild(SwitchWord word, std::string_view kind, std::string& output);
+// The same for another program of the folder: NAME WORD DataPath [KIND].
+RunOutcome RunProgramChild(std::string_view name, std::string_view word, std::string& output,
+                           std::string_view kind = {});
 
 // --- the data folder after onoff's exit code 2 (pair_look_windows.cpp) ---
 

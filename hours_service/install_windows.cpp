@@ -30,15 +30,16 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "command_lines.h"
-#include "console.h"
 #include "hours_file.h"
 #include "hours_service.h"
 #include "local_time.h"
 #include "pair_files.h"
 #include "stop_numbers.h"
+#include "system_clock.h"
 
 namespace {
 
@@ -291,14 +292,22 @@ int SecurePlaces(std::string_view untouched, std::string_view script) {
 }
 
 // The pair as new_data creates it when answered Y: running, stamped now, no
-// hours. A failure ends the program as it ends new_data.
-void CreatePair() {
-  StartConsole(0, nullptr);
+// hours. 0, or after a failure told the code that new_data ends with (the
+// run-time stop's number where a step failed).
+int CreatePair() {
   ClockValues clock;
   ReadClock(clock);
   RunMoment now{ClockUtcSeconds(clock), ReadBootIdentity(), clock.UtcOffsetMinutes};
   PairOutcome outcome = CreateHoursFiles(Text(Service.DataPath), FreshRecord(clock), now);
-  if (!outcome.Ok()) TellOutcome(outcome);
+  if (outcome.Ok()) return 0;
+  if (outcome.What == PairOutcome::Kind::Stopped) {
+    char step[64];
+    std::snprintf(step, sizeof step, " run-time error %03d at step %04X.", outcome.Code & 0xFF, outcome.Place);
+    WriteLine(std::string("The pair could not be created:") + step);
+  } else {
+    WriteLine("The pair could not be created:" + std::string(outcome.Message.View()));
+  }
+  return outcome.Code;
 }
 
 }  // namespace
@@ -449,7 +458,8 @@ int ConfigureService() {
     WriteLine(Service.DataPath + " holds HOURS.DAT or HOURS.BAK already: the pair stays as it is.");
     return 0;
   }
-  CreatePair();
+  int created = CreatePair();
+  if (created != 0) return created;
   WriteLine("The pair is created in " + Service.DataPath +
             " (HOURS.DAT and HOURS.BAK): from now on this computer counts as running.");
   return 0;

@@ -62,14 +62,15 @@ RunOutcome AwaitRun(HANDLE process, HANDLE pipe, std::string& output) {
 
 }  // namespace
 
-RunOutcome RunOnoffChild(SwitchWord word, std::string& output) {
-  return RunProgramChild("onoff.exe", WordOf(word), output);
+RunOutcome RunOnoffChild(SwitchWord word, std::string_view kind, std::string& output) {
+  return RunProgramChild("onoff.exe", WordOf(word), output, kind);
 }
 
-RunOutcome RunProgramChild(std::string_view name, std::string_view word, std::string& output) {
+RunOutcome RunProgramChild(std::string_view name, std::string_view word, std::string& output, std::string_view kind) {
   std::string program = Program(Places(), name);
   std::wstring application = Wide(program);
-  std::wstring line = Wide(CommandLine({program, word, Service.DataPath}));
+  std::wstring line = Wide(kind.empty() ? CommandLine({program, word, Service.DataPath})
+                                        : CommandLine({program, word, Service.DataPath, kind}));
 
   // Only the child's ends of the pipe and NUL are inherited.
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

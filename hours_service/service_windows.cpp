@@ -82,7 +82,7 @@ void TakeStep(ServiceEvent event) {
     Service.Switch = step.IfDone;
   } else {
     std::string output;
-    RunOutcome outcome = RunOnoffChild(step.Word, output);
+    RunOutcome outcome = RunOnoffChild(step.Word, KindOf(event, step.Word), output);
     bool exited = outcome.How == RunOutcome::End::Exited;
     SwitchState after = StateAfter(step, exited && outcome.Code == 0, exited && outcome.Code == ClockQuestionCode);
     Service.Switch = after;

@@ -75,6 +75,14 @@ inline std::string_view WordOf(SwitchWord word) {
   return word == SwitchWord::Off ? "OFF" : word == SwitchWord::Seen ? "--seen" : "ON";
 }
 
+// The third word that names, in onoff's log of switches, a sleep's
+// switch-off and its wake-up's switch-on; empty for every other switch.
+inline std::string_view KindOf(ServiceEvent event, SwitchWord word) {
+  if (event == ServiceEvent::Suspend && word == SwitchWord::Off) return "sleep";
+  if (event == ServiceEvent::Resume && word == SwitchWord::On) return "wake";
+  return {};
+}
+
 // onoff's exit code where it would have asked whether the clock is right;
 // the service's runs have no keyboard, so it is the clock behind the stamp.
 constexpr uint32_t ClockQuestionCode = 255;

@@ -237,4 +237,20 @@ TEST(SwitchRules, Days) {
   }
 }
 
+TEST(SwitchRules, OnlyASleepAndItsWakeUpAreNamedForTheLog) {
+  using E = ServiceEvent;
+  struct Named {
+    E Event;
+    SwitchWord Word;
+    std::string_view Kind;
+  };
+  const Named cases[] = {
+      {E::Suspend, SwitchWord::Off, "sleep"}, {E::Resume, SwitchWord::On, "wake"}, {E::Start, SwitchWord::On, ""},
+      {E::Stop, SwitchWord::Off, ""},         {E::ShutDown, SwitchWord::Off, ""},  {E::TimeChange, SwitchWord::On, ""},
+      {E::Retry, SwitchWord::On, ""},         {E::Minute, SwitchWord::Seen, ""},   {E::Resume, SwitchWord::Seen, ""},
+  };
+  for (const Named& c : cases)
+    EXPECT_EQ(KindOf(c.Event, c.Word), c.Kind) << static_cast<int>(c.Event) << " " << WordOf(c.Word);
+}
+
 }  // namespace

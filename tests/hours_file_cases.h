@@ -5,12 +5,14 @@
 // fixture and the tables' cases that hours_file_test.cpp runs on both
 // platforms and each platform's test adds its own rows to.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console_script.h"
@@ -151,6 +153,49 @@ inline std::string Separated(std::string sub) {
   return sub;
 }
 
+// Folders and files at names of any length, up to a DataPath of 255
+// characters and a name of the pair: POSIX takes such a name as it is;
+// Windows reaches past its old limit of 260 characters in the long form.
+void MakeFolderAt(const std::string& name);
+std::string ContentAt(const std::string& name);  // as Content tells it
+void RemoveAt(const std::string& name);
+
+// A DataPath of the given length through real nested folders.
+inline std::string NestedDataPath(const TempFolder& folder, size_t length) {
+  std::string path = folder.DataPath();
+  int level = 0;
+  while (path.size() < length) {
+    // A name and its separator; what is left is none or enough for another.
+    size_t room = length - path.size();
+    size_t size = room <= 61 ? room - 1 : std::min<size_t>(60, room - 3);
+    std::string name = "level" + std::to_string(level++) + std::string(60, 'n');
+    path += name.substr(0, size) + FolderSeparator();
+    MakeFolderAt(path);
+  }
+  return path;
+}
+
+// A DataPath as a person may type it in capitals: only a to z change.
+inline std::string UpperCased(const std::string& path) { return std::string(UpCase(Text(path)).View()); }
+
+// The names of a folder in their order, each with what it holds (Content).
+using Listing = std::vector<std::pair<std::string, std::string>>;
+inline Listing ListingOf(const std::filesystem::path& folder) {
+  Listing names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.emplace_back(entry.path().filename().string(), Content(entry.path()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The folder after a save through a DataPath in capitals that found
+// hours.dat and hours.bak there: the backup made with the name as given,
+// HOURS.DAT as the platform names a file it replaces. POSIX keeps the name
+// found, since another case is another file there, and leaves its lock
+// file beside the pair; Windows takes the name as given, as its rename
+// does, and locks no file.
+Listing ListingAfterASaveInCapitals();
+
 // --- the fixture ---
 
 struct HoursFileTest : ::testing::Test {
@@ -195,6 +240,28 @@ struct HoursFileTest : ::testing::Test {
     PathUnderTest = Text(dataPath);
     if (operation != Load) RecordUnderTest = NewRecord;
     return RunLimited(operation, limits);
+  }
+
+  // A load through the folder's DataPath where HOURS.DAT is there only as
+  // the names in Files, each holding a record of its own (its hour the
+  // name's place in the list): the load reads the file named Loaded.
+  struct InAnotherCase {
+    const char* What;
+    std::vector<std::string> Files;
+    std::string Loaded;
+  };
+  void Check(const InAnotherCase& c) const {
+    SCOPED_TRACE(c.What);
+    TempFolder folder;
+    for (size_t i = 0; i < c.Files.size(); ++i) {
+      HoursRecord r = CurRecord;
+      r.Hour = static_cast<int16_t>(i);
+      WriteRecordFile(folder / c.Files[i], r);
+    }
+    ASSERT_EQ(Run(Load, folder.DataPath()), 0);
+    HoursRecordBytes expected{};
+    std::copy_n(ReadFileBytes(folder / c.Loaded)->begin(), HoursRecordSize, expected.begin());
+    EXPECT_EQ(EncodeHoursRecord(RecordUnderTest), expected);
   }
 
   // A load that cannot open HOURS.DAT ends with the invalid path text and

@@ -1,9 +1,8 @@
-# FIX_DATA in a real terminal, as a user mends a damaged record: the access
-# key, a new Status, stamp and date, the total raised by +1.5, Enter; the
-# screen row by row, HOURS.DAT byte by byte, and onoff working from the
-# mended record afterwards.
-source "$(dirname "$0")/lib.sh"
-e2e_init "$1"
+# FIX_DATA in a real terminal (wine's console for the Windows build), as a
+# user mends a damaged record: the access key, a new Status, stamp and date,
+# the total raised by +1.5, Enter; the screen row by row, HOURS.DAT byte by
+# byte, and onoff working from the mended record afterwards.
+source "$(dirname "$0")/platform.sh" "$1"
 
 # The access key the build was configured with.
 Access=$E2E_ACCESS
@@ -22,13 +21,13 @@ StatusPrompt='  Status         :       (a: computer running, l: computer has bee
 TotalPrompt='  working hours  :              (+ [value], - [value] or enter new value.)'
 Question='Are the changes okay ? ( "N" if No, or ENTER if Yes.)'
 
-mkdir "$E2E_WORK/dir"
-write_bytes "$E2E_WORK/dir/HOURS.DAT" "$Loaded"
-write_bytes "$E2E_WORK/dir/HOURS.BAK" "$Loaded"
+mkdir -p "$E2E_DIR"
+write_bytes "$E2E_DIR/HOURS.DAT" "$Loaded"
+write_bytes "$E2E_DIR/HOURS.BAK" "$Loaded"
 
-e2e_start '2026-01-05 08:30:00' fix_data dir/
-e2e_wait_row 2 ''  # the line end before the key, and no prompt
-e2e_expect_eq 'cursor waiting for the access key' '1 2' "$(e2e_cursor)"
+e2e_start '2026-01-05 08:30:00' fix_data "$E2E_DATAPATH"
+e2e_wait_cursor '1 2'  # the line end before the key, and no prompt
+e2e_expect_row 2 ''
 e2e_type "$Access"
 e2e_wait_for '(a: computer running'
 e2e_expect_eq 'cursor at the Status answer' '20 11' "$(e2e_cursor)"
@@ -70,18 +69,18 @@ Expected=(
   '' '' '' '' ''
 )
 for row in $(seq 1 25); do e2e_expect_row "$row" "${Expected[row - 1]}"; done
-e2e_expect_file_bytes "$E2E_WORK/dir/HOURS.DAT" "$Loaded"  # nothing before Enter
+e2e_expect_file_bytes "$E2E_DIR/HOURS.DAT" "$Loaded"  # nothing before Enter
 
 e2e_keys Enter
 e2e_expect_exit 0
 e2e_expect_eq 'cursor after the save' '1 21' "$(e2e_cursor)"
 e2e_expect_row 21 ''
-e2e_expect_file_bytes "$E2E_WORK/dir/HOURS.DAT" "$Mended"
-e2e_expect_file_bytes "$E2E_WORK/dir/HOURS.BAK" "$Loaded"
+e2e_expect_file_bytes "$E2E_DIR/HOURS.DAT" "$Mended"
+e2e_expect_file_bytes "$E2E_DIR/HOURS.BAK" "$Loaded"
 e2e_expect_stty_unchanged
 
 # onoff takes the mended record: shut off at 8:00, switched on at 9:00.
-e2e_start '2026-01-05 09:00:00' onoff ON dir/
+e2e_start '2026-01-05 09:00:00' onoff ON "$E2E_DATAPATH"
 e2e_expect_exit 0
 e2e_wait_for 'So far I had101.5 hours of work.'
 e2e_expect_stty_unchanged

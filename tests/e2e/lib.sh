@@ -15,6 +15,18 @@
 # and exports XDG_RUNTIME_DIR, a runtime folder of the script's own (0700,
 # in $E2E_TMP), where a run that cannot use HOURS.LCK keeps its lock file.
 #
+# A script that runs on Linux and on Windows sources platform.sh instead,
+# which picks this library or tests/windows/e2e/wine_lib.sh by the build
+# folder; what differs between the two it takes from these, set by each
+# library's init:
+#   E2E_PLATFORM         linux or windows
+#   E2E_DATAPATH         the usual pair's folder as a program is given it
+#                        (here dir/, relative to $E2E_WORK, where runs start)
+#   E2E_DIR              that folder on this machine (made by the script)
+#   E2E_BESIDE           the names a run that saves leaves beside the pair
+#   e2e_folder NAME      makes the folder NAME beside the usual one and sets
+#                        E2E_FOLDER (as a program is given it) and E2E_FOLDER_DIR
+#
 # Each script gets a private tmux server (socket e2e-<pid>, no configuration
 # file) and a temporary folder; both go when the script ends, whatever way.
 # A run is a tmux session of exactly 80 x 25 cells (no status line) whose
@@ -63,6 +75,10 @@
 #   e2e_expect_exit CODE [SECONDS] waits for the end and checks the exit code
 #   e2e_expect_row N TEXT        row N is exactly TEXT
 #   e2e_expect_stty_unchanged    the terminal's settings after the run are those before
+#   e2e_wait_cursor "COL ROW" [SECONDS]  waits until the cursor stands there (a
+#                                program under wine takes a moment to start: an
+#                                empty screen alone proves nothing)
+#   e2e_bell_rang                true when the session's window has sounded the bell
 #   e2e_program_pid NAME         the pid of the running program NAME inside the session
 #   e2e_run_plain WHEN NAME ARGS... runs outside tmux, with the same unshare and
 #                                faketime, stdin as the caller redirects it (< file,
@@ -157,6 +173,16 @@ e2e_init() {
   trap e2e_cleanup EXIT
   trap 'exit 1' INT TERM HUP
   export LC_ALL=C.UTF-8
+  E2E_PLATFORM=linux
+  E2E_DATAPATH=dir/
+  E2E_DIR="$E2E_WORK/dir"
+  E2E_BESIDE="HOURS.LCK HOURS.LOG HOURS.RUN"
+}
+
+e2e_folder() {
+  E2E_FOLDER="$1/"
+  E2E_FOLDER_DIR="$E2E_WORK/$1"
+  mkdir -p "$E2E_FOLDER_DIR"
 }
 
 e2e_program() {
@@ -346,6 +372,19 @@ e2e_wait_exit() {
     sleep 0.02
   done
   e2e_fail "the program did not end within $seconds s"
+}
+
+e2e_wait_cursor() {
+  local place=$1 seconds=${2:-$E2E_WAIT} i
+  for ((i = 0; i < seconds * 50; i++)); do
+    [ "$(e2e_cursor)" = "$place" ] && return 0
+    sleep 0.02
+  done
+  e2e_fail "the cursor is not at $place within $seconds s"
+}
+
+e2e_bell_rang() {
+  [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{window_bell_flag}')" = 1 ]
 }
 
 e2e_expect_exit() {

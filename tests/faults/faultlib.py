@@ -1,11 +1,14 @@
 """What the fault scripts share: the records and their bytes, the built
 programs run the only way they may be run here (in a user namespace, where
-setting the clock fails, with the clock faked), and the checks of the file
-pair and of the run-time stop line.
+setting the clock fails, with the clock faked), and the checks of a case's
+end: the exit code, the message or the run-time stop line, the pair's state
+and the other files of its folder, for the Linux and the Windows build alike.
 
-Every run of a built program goes through run_program(): `unshare -rm` (a
-user namespace, where setting the clock fails, and a mount namespace for a
-private /dev/shm and the mount tests), then faketime with a frozen clock.
+Every run of a built Linux program goes through run_program(): `unshare -rm`
+(a user namespace, where setting the clock fails, and a mount namespace for a
+private /dev/shm and the mount tests), then faketime with a frozen clock. A
+script that runs on both builds tells a Windows build by is_windows_build()
+and runs its .exe files through tests/windows/winelib.py (windows_lib()).
 """
 
 import atexit
@@ -104,6 +107,21 @@ def access_character(build_dir):
             if line.startswith("HOURS_ACCESS_CHARACTER:"):
                 return line.rstrip("\n").split("=", 1)[1]
     return "#"
+
+
+def is_windows_build(build_dir):
+    """A build whose programs are .exe files is a Windows build."""
+    return os.path.isfile(os.path.join(build_dir, "onoff", "onoff.exe"))
+
+
+def windows_lib():
+    """tests/windows/winelib.py: the .exe files of a Windows build run under
+    wine, in a prefix of the test's own."""
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    import winelib
+    return winelib
 
 
 class Build:
@@ -362,6 +380,65 @@ def other_files(folder):
                         continue
         others.append(name)
     return others
+
+
+def pair_state(dat, bak, new, old_dat, old_bak):
+    """HOURS.DAT and HOURS.BAK after a case, named after what they held
+    before it (old_dat, old_bak: "old DAT", "old BAK") and what a save would
+    write ("new"), as label() names them."""
+    names = {"new": new}
+    if old_dat is not None:
+        names["old DAT"] = old_dat
+    if old_bak is not None:
+        names["old BAK"] = old_bak
+    return label(dat, names), label(bak, names)
+
+
+# --- the checks of a case's end ------------------------------------------
+
+def end_problems(code, out, err, wanted_code, shows=None, also=None, on_stderr=False):
+    """What is wrong with how a run ended: its exit code, and what ends its
+    output. shows: bytes that the output ends with (a message, a closing
+    line; line ends after it aside), or the run-time stop line as its number
+    and place ("101 0023") or its number alone (101), or None for any. also:
+    bytes the output holds as well. on_stderr: the message is on standard
+    error (show_data's), which holds shows; else standard error stays empty."""
+    problems = []
+    if code != wanted_code:
+        problems.append("exit %r, expected %r; output %r %r" % (code, wanted_code, out[-300:], err[-200:]))
+    if on_stderr:
+        if shows is not None and shows not in err:
+            problems.append("standard error %r, expected %r" % (err[-200:], shows))
+    elif isinstance(shows, str):
+        number, place = shows.split()
+        stop = Result(code, out, err).stop_line()
+        if stop != (int(number), place):
+            problems.append("no run-time stop %s at 0000:%s at the end of the output: %r" % (number, place,
+                                                                                          out[-200:]))
+    elif isinstance(shows, int):
+        if Result(code, out, err).stop_number() != shows:
+            problems.append("no run-time stop %03d at the end of the output: %r" % (shows, out[-200:]))
+    elif shows is not None and not out.rstrip(b"\r\n").endswith(shows.rstrip(b"\r\n")):
+        problems.append("the output ends %r, expected %r" % (out[-300:], shows))
+    if also is not None and also not in out:
+        problems.append("the output does not show %r: %r" % (also, out[-600:]))
+    if not on_stderr and err.strip():
+        problems.append("standard error: %r" % err[-300:])
+    return problems
+
+
+def pair_problems(folder, state, wanted_state, dat, bak, beside=()):
+    """What is wrong with the pair's folder after a case: the state of the
+    pair (pair_state()) as wanted, and no other file there (other_files();
+    beside: names that the case itself put there)."""
+    problems = []
+    if state != wanted_state:
+        problems.append("pair left as %s, expected %s (DAT %s, BAK %s)" % (
+            state, wanted_state, describe(dat), describe(bak)))
+    extra = [name for name in other_files(folder) if name not in beside]
+    if extra:
+        problems.append("other files in the folder: %s" % extra)
+    return problems
 
 
 def write_pair(folder, dat, bak):

@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
-"""Names of the pair that are no plain files: at HOURS.DAT, at HOURS.BAK, at
-HOURS.NEW (where a save writes its record first) and at HOURS.RUN (the
-heartbeat), a FIFO, a UNIX socket, a folder, a link to /dev/null, a link to
-/dev/zero (a device) and a link to a FIFO outside the folder, each through
-onoff ON (on a record of a computer shut off, so that it saves), onoff OFF
-(on a running one), fix_data (the access key, Enter at every prompt),
-new_data (Y) and show_data.
+"""Names of the pair that are no plain files, through onoff ON (on a record
+of a computer shut off, so that it saves), onoff OFF (on a running one),
+fix_data (the access key, Enter at every prompt), new_data (Y) and
+show_data.
+
+A Linux build: at HOURS.DAT, at HOURS.BAK, at HOURS.NEW (where a save writes
+its record first) and at HOURS.RUN (the heartbeat), a FIFO, a UNIX socket, a
+folder, a link to /dev/null, a link to /dev/zero (a device) and a link to a
+FIFO outside the folder. A Windows build under wine: a folder at HOURS.DAT,
+a folder at HOURS.BAK, the device NUL (the DataPath "NUL.", so that both
+names are "NUL.HOURS.DAT" and "NUL.HOURS.BAK", which Windows takes for the
+device), and named pipes: a DataPath of "\\\\.\\pipe\\NAME\\" with a server
+at both HOURS.DAT and HOURS.BAK, and with one at HOURS.BAK alone (a pipe
+lives only among pipes, so it cannot stand beside a file of the folder).
 
 Anything but a regular file counts as a file that cannot be opened, a link
 the run may follow included (it leads to no file), and nothing is ever
-opened at such a name, so nothing waits on it:
-- at HOURS.DAT: the invalid-path message and code 2 (show_data: its message
-  on standard error and 2);
+opened at such a name, so nothing waits on it and no pipe's server sees a
+client (which could act in the run's name):
+- where HOURS.DAT is no file: the invalid-path message and code 2
+  (show_data: its message on standard error and 2);
 - at HOURS.BAK: the save of onoff stops before it has changed anything (5
   at 0000:0020) and new_data at the create of HOURS.BAK (5 at 0000:0042,
   HOURS.DAT already written); fix_data and show_data do not touch HOURS.BAK;
@@ -25,10 +33,11 @@ opened at such a name, so nothing waits on it:
   away (new_data too), and the run goes on as without it;
 - at HOURS.RUN: no heartbeat is read or written, and every run goes on as
   without one.
-Every run ends within 2 s (beyond the 3000 ms pause after a message), is
-traced with strace to show that no open of the name succeeded, leaves the
-thing at the name as it was, and a reader blocked on the FIFO never sees it
-opened for writing.
+Every run ends within 2 s (beyond the 3000 ms pause after a message), leaves
+the thing at the name as it was and no other file. On Linux each run is
+traced with strace to show that no open of the name succeeded, and a reader
+blocked on the FIFO never sees it opened for writing; under wine the pipes'
+servers saw nobody connect and no byte come.
 
 Usage: not_plain_files.py BUILD_DIR
 """
@@ -38,6 +47,7 @@ import re
 import select
 import socket
 import stat
+import subprocess
 import sys
 import threading
 
@@ -49,13 +59,19 @@ RUNNING = F.record("a", 7, 0, 0, 5, 1, 2026, 10)
 SHUT_OFF = F.record("l", 6, 0, 0, 5, 1, 2026, 10)
 FRESH = F.record("a", *F.CLOCK_STAMP, 0)
 SHOW_CANNOT_OPEN = b"HOURS.DAT cannot be opened"
-KINDS = ["FIFO", "socket", "folder", "link to /dev/null", "link to /dev/zero", "link to a FIFO"]
 PROGRAMS = ["onoff ON", "onoff OFF", "fix_data", "new_data", "show_data"]
 SLACK = 2.0  # seconds a run may take beyond its pause
-
-
-NAMES = ["HOURS.DAT", "HOURS.BAK", "HOURS.NEW", "HOURS.RUN"]
 THING = "the thing"  # what is at the name, in a pair expected: there as it was
+
+# Linux: every kind at every name.
+NAMES = ["HOURS.DAT", "HOURS.BAK", "HOURS.NEW", "HOURS.RUN"]
+KINDS = ["FIFO", "socket", "folder", "link to /dev/null", "link to /dev/zero", "link to a FIFO"]
+# Windows: each kind with the name it stands at (where HOURS.DAT is no file,
+# HOURS.DAT).
+WINDOWS_KINDS = {"a folder at HOURS.DAT": ("HOURS.DAT", "folder"), "a folder at HOURS.BAK": ("HOURS.BAK", "folder"),
+                 "the device NUL": ("HOURS.DAT", "device"),
+                 "pipes at HOURS.DAT and HOURS.BAK": ("HOURS.DAT", "pipe"),
+                 "a pipe at HOURS.BAK alone": ("HOURS.DAT", "pipe")}
 
 
 def loaded(program):
@@ -74,7 +90,8 @@ def switched(program, record):
 
 
 def expected(name, program, kind):
-    """(exit code, what ends the output, HOURS.DAT and HOURS.BAK after)."""
+    """(exit code, what ends the output as faultlib's end_problems takes it,
+    HOURS.DAT and HOURS.BAK after)."""
     record = loaded(program)
     # The run's own link, whatever it leads to, is taken away where the pair
     # would erase or replace a file: at HOURS.BAK by a save and new_data, at
@@ -89,15 +106,15 @@ def expected(name, program, kind):
         return 2, F.SHORT_INVALID_PATH if program == "new_data" else F.LONG_INVALID_PATH, (THING, SHUT_OFF)
     if name == "HOURS.BAK":
         if program in ("onoff ON", "onoff OFF"):
-            return 5, b"Runtime error 005 at 0000:0020.", (record, THING)
+            return 5, "005 0020", (record, THING)
         if program == "new_data":
-            return 5, b"Runtime error 005 at 0000:0042.", (FRESH, THING)
+            return 5, "005 0042", (FRESH, THING)
         return 0, None, (record, THING)
     if name == "HOURS.NEW":
         if program in ("onoff ON", "onoff OFF"):
-            return 5, b"Runtime error 005 at 0000:0022.", (record, SHUT_OFF)
+            return 5, "005 0022", (record, SHUT_OFF)
         if program == "fix_data":
-            return 5, b"Runtime error 005 at 0000:0\r\n030.", (record, SHUT_OFF)
+            return 5, "005 0030", (record, SHUT_OFF)
         if program == "new_data":
             return 2, F.SHORT_INVALID_PATH, (record, SHUT_OFF)
         return 0, None, (record, SHUT_OFF)
@@ -110,6 +127,28 @@ def expected(name, program, kind):
         return 0, None, (FRESH, FRESH)
     return 0, None, (record, SHUT_OFF)
 
+
+def end_of_run(program, result, wanted_code, ending):
+    """How the run ended, and how soon: within SLACK beyond the pause of a message."""
+    if result.code == "timeout":
+        return ["the run did not end in time"]
+    problems = F.end_problems(result.code, result.stdout, result.stderr, wanted_code, ending,
+                              on_stderr=program == "show_data")
+    pause = 3.0 if result.code == 2 and program != "show_data" else 0.0
+    if result.seconds > pause + SLACK:
+        problems.append("took %.2f s" % result.seconds)
+    return problems
+
+
+def keys_of(program, access):
+    return {"fix_data": access.encode() + b"\n" * 9, "new_data": b"Y"}.get(program, b"")
+
+
+def words_of(program):
+    return program.split()[1:]
+
+
+# --- the Linux build --------------------------------------------------------
 
 def make(kind, path, outside):
     """Puts the thing at path; gives what must be closed afterwards."""
@@ -202,16 +241,10 @@ def run_case(build, work, name, kind, program):
     fifo = path if kind == "FIFO" else os.path.join(outside, "fifo") if kind == "link to a FIFO" else None
     reader = FifoReader(fifo) if fifo else None
     before = what_is(path)
-    argv, keys = {
-        "onoff ON": ([build.onoff, "ON", "d/"], b""),
-        "onoff OFF": ([build.onoff, "OFF", "d/"], b""),
-        "fix_data": ([build.fix_data, "d/"], build.access.encode() + b"\n" * 9),
-        "new_data": ([build.new_data, "d/"], b"Y"),
-        "show_data": ([build.show_data, "d/"], b""),
-    }[program]
+    argv = [getattr(build, program.split()[0])] + words_of(program) + ["d/"]
     problems = []
     try:
-        result = F.run_program(argv, cwd=root, stdin=keys, timeout=10,
+        result = F.run_program(argv, cwd=root, stdin=keys_of(program, build.access), timeout=10,
                                strace=["-e", "trace=open,openat,openat2,creat,truncate"])
     finally:
         written = reader.release() if reader else False
@@ -221,18 +254,7 @@ def run_case(build, work, name, kind, program):
             if readable:
                 problems.append("something connected to the socket")
     code, ending, pair_after = expected(name, program, kind)
-    if result.code == "timeout":
-        problems.append("the run did not end within 10 s")
-    elif result.code != code:
-        problems.append("exit %r, expected %d; output %r %r" % (result.code, code, result.stdout[-200:],
-                                                                result.stderr[-200:]))
-    elif program == "show_data" and ending and ending not in result.stderr:
-        problems.append("standard error %r, expected %r" % (result.stderr[-120:], ending))
-    elif program != "show_data" and ending and not result.stdout.rstrip(b"\r\n").endswith(ending):
-        problems.append("the output ends %r, expected %r" % (result.stdout[-120:], ending))
-    pause = 3.0 if code == 2 and program != "show_data" else 0.0
-    if isinstance(result.code, int) and result.seconds > pause + SLACK:
-        problems.append("took %.2f s" % result.seconds)
+    problems += end_of_run(program, result, code, ending)
     if written or (reader and reader.got):
         problems.append("the FIFO was opened for writing (%d bytes came)" % len(reader.got))
     taken = kind.startswith("link") and program != "show_data" and (
@@ -266,10 +288,8 @@ def run_case(build, work, name, kind, program):
     return case, problems, outcome
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    build = F.Build(sys.argv[1])
+def linux(build_dir):
+    build = F.Build(build_dir)
     programs = [p for p in PROGRAMS if p != "show_data" or build.show_data]
     if not build.show_data:
         print("note: no show_data in this build")
@@ -278,6 +298,98 @@ def main():
     with F.scratch_folder("hours-not-plain-files-") as work:
         tally.add_all(F.parallel(lambda c: run_case(build, work, *c), cases))
     return tally.finish()
+
+
+# --- the Windows build under wine -------------------------------------------
+
+class PipeServer:
+    """pipe_server.exe in the test's prefix, serving the pipes of a case."""
+
+    def __init__(self, W, build, prefix, names, cwd):
+        self.process = subprocess.Popen([W.RUN_EXE, build.tools["pipe_server"]] + names, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, cwd=cwd,
+                                        env=dict(os.environ, HOURS_WINEPREFIX=prefix, FAKETIME=F.CLOCK, TZ="UTC"))
+        self.said = self.process.stdout.readline().strip()
+
+    def finish(self):
+        """What it saw: "connected N bytes M"."""
+        self.process.stdin.close()
+        try:
+            told = self.process.stdout.read().strip()
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            told = b"no end"
+        return told
+
+
+def run_windows_case(W, build, prefix, number, kind, program):
+    case = "%s, %s" % (kind, program)
+    # On drive C, as the DataPath names it.
+    root = os.path.join(prefix, "drive_c", "cases", "case%d" % number)
+    folder = os.path.join(root, "d")
+    os.makedirs(folder)
+    pipes = "hours-special-%d-%d" % (os.getpid(), number)
+    data_path = {"the device NUL": "NUL."}.get(kind, "C:\\cases\\case%d\\d\\" % number)
+    server = None
+    if kind.startswith("a folder"):
+        name = kind.split()[-1]
+        os.mkdir(os.path.join(folder, name))
+        if name == "HOURS.DAT":
+            F.write_pair(folder, None, SHUT_OFF)
+        else:
+            F.write_pair(folder, loaded(program), None)
+    elif "pipe" in kind:
+        data_path = "\\\\.\\pipe\\%s\\" % pipes
+        names = ["HOURS.BAK"] if kind.endswith("alone") else ["HOURS.DAT", "HOURS.BAK"]
+        server = PipeServer(W, build, prefix, [pipes + "\\" + n for n in names], root)
+        if server.said != b"listening":
+            server.finish()
+            return case, ["the pipes' server did not start: %r" % server.said], "not set up"
+    other = {"a folder at HOURS.DAT": "HOURS.BAK", "a folder at HOURS.BAK": "HOURS.DAT"}.get(kind)
+    argv = [build.programs[program.split()[0]]] + words_of(program) + [data_path]
+    keys = keys_of(program, build.access).replace(b"\n", b"\r\n")
+    problems = []
+    result = W.run(prefix, argv, keys, root, timeout=30, environment={"TZ": "UTC"})
+    if server:
+        seen = server.finish()
+        if seen != b"connected 0 bytes 0":
+            problems.append("the pipes' server saw: %s" % seen.decode(errors="replace"))
+    name, thing = WINDOWS_KINDS[kind]
+    wanted, ending, pair_after = expected(name, program, thing)
+    problems += end_of_run(program, result, wanted, ending)
+    if other:
+        if not os.path.isdir(os.path.join(folder, name)) or os.listdir(os.path.join(folder, name)):
+            problems.append("%s is no longer an empty folder" % name)
+        now, want = F.read_or_none(os.path.join(folder, other)), pair_after[other == "HOURS.BAK"]
+        if now != want:
+            problems.append("%s is %s, expected %s" % (other, F.describe(now), F.describe(want)))
+    # The pair's two names where a folder stands at one of them, nothing else
+    # anywhere but the log and the heartbeat of a run that saved.
+    names = sorted(set(os.listdir(folder)) - {"HOURS.LOG", "HOURS.RUN"})
+    if names != (["HOURS.BAK", "HOURS.DAT"] if other else []):
+        problems.append("the folder holds %s" % names)
+    if os.listdir(root) != ["d"]:
+        problems.append("the current folder holds %s" % sorted(os.listdir(root)))
+    F.remove(root)
+    return case, problems, "%s, %s: exit %r" % (kind, program, result.code)
+
+
+def windows(build_dir):
+    W = F.windows_lib()
+    build = W.WindowsBuild(build_dir, tools=["pipe_server"])
+    tally = F.Tally("names that are no files, Windows build")
+
+    cases = [(n, k, p) for n, (k, p) in enumerate((k, p) for k in WINDOWS_KINDS for p in PROGRAMS)]
+    return W.tally_in_prefix(build.state, "hours-wine-not-plain-files-", tally, cases,
+                             lambda c, work, prefix: run_windows_case(W, build, prefix, *c))
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    return windows(sys.argv[1]) if F.is_windows_build(sys.argv[1]) else linux(sys.argv[1])
 
 
 if __name__ == "__main__":

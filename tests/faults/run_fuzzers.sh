@@ -29,11 +29,10 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build/fuzz (configure with the fuzz preset)" >&2; exit 1; }
 
-# The whole-run targets write their files in a scratch folder of this run.
+# The corpora and logs of this run (the whole-run targets keep their pair
+# in memory).
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/hours-fuzz-XXXXXX")
-shm_scratch=$(mktemp -d /dev/shm/hours-fuzz-XXXXXX 2>/dev/null || mktemp -d "${TMPDIR:-/tmp}/hours-fuzz-files-XXXXXX")
-trap 'rm -rf "$scratch" "$shm_scratch"' EXIT
-export HOURS_FUZZ_SCRATCH="$shm_scratch"
+trap 'rm -rf "$scratch"' EXIT
 # Leaks are not looked for: the programs allocate nothing, and libFuzzer's
 # own bookkeeping would only add noise to short runs.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0:allocator_release_to_os_interval_ms=-1"

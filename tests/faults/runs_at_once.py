@@ -53,10 +53,23 @@ that writes gives up after 10 s with "in use" and 6, nothing written, and
 show_data, which takes no lock, reads at once; the locks that any reader
 can take (on the folder, on HOURS.DAT) hold no run up.
 
-run_rounds() takes the programs and a runner, so another platform's build
-can be driven through the same rounds.
+The loop runs on the Windows build too, under wine: the same rounds, plan
+and checks, through a runner of that build. It writes the round's command
+lines and keys into the round's folder and starts start_together.exe
+through run_exe.sh: one user namespace for the round, the one wineserver of
+the test's private prefix, the clock faked. That creates every run
+suspended, with its keys (lines ending in CR LF, as a Windows program or
+batch file gives them) waiting in a pipe that is closed behind them, and
+then lets all of them go at once. When wine cannot create one of a round's
+runs, or start_together.exe itself (it happens now and then under load),
+none of them has run yet, and the round starts again; each such start is
+printed. There HOURS_WINE_PAIR_ROUNDS rounds (60) over HOURS_WINE_PAIR_LANES
+pairs side by side (6), HOURS_WINE_PAIR_SEED (1): the lanes share the
+wineserver, as programs of one Windows machine share its kernel. (The
+waiting part is Linux's: its keys from FIFOs and its locks kept by the test
+have no counterpart through wine.)
 
-Usage: runs_at_once.py BUILD_DIR loop|waiting
+Usage: runs_at_once.py BUILD_DIR loop|waiting  (a Windows build: loop)
 """
 
 import datetime
@@ -414,10 +427,16 @@ def start_together(commands, cwd, clock, timeout=60):
         os.unlink(ready)
 
 
+def loop_settings(variables, rounds):
+    """The rounds, lanes and seed of the loop, from the environment's
+    variables (their names begin with variables) or as given."""
+    rounds = int(os.environ.get(variables + "ROUNDS", rounds))
+    lanes = max(1, min(rounds, int(os.environ.get(variables + "LANES", "6"))))
+    return rounds, lanes, os.environ.get(variables + "SEED", "1")
+
+
 def loop(build):
-    rounds = int(os.environ.get("HOURS_PAIR_ROUNDS", "30"))
-    lanes = max(1, min(rounds, int(os.environ.get("HOURS_PAIR_LANES", "6"))))
-    seed = os.environ.get("HOURS_PAIR_SEED", "1")
+    rounds, lanes, seed = loop_settings("HOURS_PAIR_", "30")
     programs = {"onoff": build.onoff, "fix_data": build.fix_data, "new_data": build.new_data,
                 "show_data": build.show_data}
     if build.show_data is None:
@@ -428,6 +447,86 @@ def loop(build):
         run_rounds(programs, start_together, rounds, lanes, work, seed, build.access, tally)
     print("  %.1f s" % (time.monotonic() - start))
     return tally.finish()
+
+
+# --- the loop on the Windows build, under wine -----------------------------
+
+WINE_RUN_SECONDS = 60  # a run still going after this has hung
+WINE_STARTS = 3  # tries at a round that did not get as far as letting its runs go
+
+
+def windows_name(path):
+    """A Linux path as the programs see it: wine gives the Linux root as drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_runner(W, build, prefix, restarts):
+    """The runner of run_rounds; restarts gathers what was told at each round
+    that had to start again because its runs could not all be created, or
+    start_together.exe itself did not start (none of the round had run)."""
+    def read(path):
+        return F.read_or_none(path) or b""
+
+    def run(commands, cwd, clock):
+        plan = os.path.join(cwd, "plan")
+        F.remove(plan)
+        os.makedirs(plan)
+        for k, (argv, keys) in enumerate(commands):
+            line = subprocess.list2cmdline([windows_name(argv[0])] + list(argv[1:]))
+            with open(os.path.join(plan, "%d.line" % k), "w", encoding="utf-8") as f:
+                f.write(line)
+            with open(os.path.join(plan, "%d.keys" % k), "wb") as f:
+                f.write(keys.replace(b"\n", b"\r\n"))
+        env = dict(os.environ, HOURS_WINEPREFIX=prefix, FAKETIME=clock, TZ="UTC")
+        argv = [W.RUN_EXE, "--state", build.state, build.tools["start_together"], "plan", str(len(commands)),
+                str(WINE_RUN_SECONDS)]
+        failed = None
+        for _ in range(WINE_STARTS):
+            try:
+                started = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                         timeout=WINE_RUN_SECONDS + 60)
+                failed = None if started.returncode == 0 else "start_together.exe ended with %d: %r" % (
+                    started.returncode, started.stderr[-300:])
+            except subprocess.TimeoutExpired:
+                failed = "timeout"
+                break
+            if started.returncode == 0 or os.path.exists(os.path.join(plan, "going")):
+                break
+            restarts.append("exit %d: %s" % (started.returncode, (started.stderr + started.stdout).decode(
+                errors="replace").strip()))
+        results = []
+        for k in range(len(commands)):
+            out, err = read(os.path.join(plan, "%d.out" % k)), read(os.path.join(plan, "%d.err" % k))
+            end = read(os.path.join(plan, "%d.end" % k)).split()
+            if failed or len(end) != 2:
+                results.append(F.Result(failed or "no end written", out, err))
+                continue
+            code = "timeout" if end[0] == b"timeout" else int(end[0])
+            results.append(F.Result(code, out, err, seconds=int(end[1]) / 1000.0))
+        F.remove(plan)
+        return results
+    return run
+
+
+def windows_loop(build_dir):
+    W = F.windows_lib()
+    build = W.WindowsBuild(build_dir, tools=["start_together"])
+    rounds, lanes, seed = loop_settings("HOURS_WINE_PAIR_", "60")
+    tally = F.Tally("runs at once under wine, %d rounds of 8 runs on %d pairs (seed %s)" % (rounds, lanes, seed))
+    start = time.monotonic()
+
+    def rounds_in(work, prefix):
+        # The pairs on drive C, where a Windows machine keeps them.
+        pairs = os.path.join(prefix, "drive_c", "rounds")
+        os.makedirs(pairs)
+        restarts = []
+        run_rounds(build.programs, wine_runner(W, build, prefix, restarts), rounds, lanes, pairs, seed,
+                   build.access, tally)
+        for told in restarts:
+            print("  a round started again: %s" % told)
+        print("  %.1f s" % (time.monotonic() - start))
+        return tally.finish()
+    return W.in_prefix(build.state, "hours-wine-runs-at-once-", rounds_in)
 
 
 # --- a person who answers slowly ------------------------------------------
@@ -767,6 +866,10 @@ def waiting(build):
 def main():
     if len(sys.argv) != 3 or sys.argv[2] not in ("loop", "waiting"):
         sys.exit(__doc__)
+    if F.is_windows_build(sys.argv[1]):
+        if sys.argv[2] != "loop":
+            sys.exit("the Windows build runs the loop alone")
+        return windows_loop(sys.argv[1])
     build = F.Build(sys.argv[1])
     return loop(build) if sys.argv[2] == "loop" else waiting(build)
 

@@ -136,7 +136,8 @@ stop_prefix() {
 # them), so it runs with the clock faked as a run is.
 restart_prefix() {
   stop_prefix "$1"
-  WINEPREFIX="$1" in_namespace wineserver -p || exit 1
+  # The server's start is the boot's time that a program reads.
+  WINEPREFIX="$1" in_namespace "${clock[@]}" wineserver -p || exit 1
   WINEPREFIX="$1" in_namespace "${clock[@]}" wine cmd /c exit </dev/null >/dev/null 2>>"${HOURS_WINE_LOG:-/dev/null}"
 }
 

@@ -8,6 +8,7 @@ set fails, so none reaches this machine), a private prefix, the clock faked.
 import os
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,6 +35,21 @@ class WindowsBuild:
                 sys.exit("not built: %s" % program)
 
 
+def run(prefix, argv, stdin, cwd, timeout=60, environment=None):
+    """One run of a .exe (or of wine's own cmd) in the prefix, through
+    run_exe.sh with the clock at faultlib's CLOCK: its faultlib Result, the
+    code "timeout" for a run that did not end in time. environment: more
+    variables for the run (TZ)."""
+    env = dict(os.environ, HOURS_WINEPREFIX=prefix, FAKETIME=F.CLOCK, **(environment or {}))
+    start = time.monotonic()
+    try:
+        p = subprocess.run([RUN_EXE] + list(argv), input=stdin, cwd=cwd, env=env, capture_output=True,
+                           timeout=timeout)
+        return F.Result(p.returncode, p.stdout, p.stderr, seconds=time.monotonic() - start)
+    except subprocess.TimeoutExpired as e:
+        return F.Result("timeout", e.stdout or b"", e.stderr or b"", seconds=time.monotonic() - start)
+
+
 def in_prefix(state, scratch_prefix, body):
     """body(work, prefix) with a scratch folder and a fresh wine prefix in it,
     made from run_exe.sh's state folder; the prefix is ended (its server and
@@ -48,3 +64,14 @@ def in_prefix(state, scratch_prefix, body):
             return body(work, prefix)
         finally:
             subprocess.run([RUN_EXE, "--end-prefix", prefix])
+
+
+def tally_in_prefix(state, scratch_prefix, tally, items, check, workers=8):
+    """The cases of a fault script: check(item, work, prefix) for each of
+    items, workers of them side by side, in one scratch folder and one fresh
+    prefix (in_prefix), each giving (name, problems, outcome) to tally. Gives
+    what tally.finish() gives, or 1 when no prefix could be made."""
+    def body(work, prefix):
+        tally.add_all(F.parallel(lambda item: check(item, work, prefix), items, workers=workers))
+        return tally.finish()
+    return in_prefix(state, scratch_prefix, body)

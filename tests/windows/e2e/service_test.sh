@@ -122,7 +122,9 @@ e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
 expect_events
 # Once more, and asked to try again with the clock still behind: the ON
 # runs again, its event tells, and the service waits on. Then with the
-# clock set right: the ON finds the record running and saves nothing, and
+# clock set right: the ON finds the record running from the boot before
+# this one, whose switch-off nobody recorded, counts it up to the moment
+# the heartbeat last saw (the boot's own ON), records this switch-on, and
 # the service runs on as after any start. (Windows tells the service of a
 # clock set with SERVICE_CONTROL_TIMECHANGE, which takes the same step, but
 # only Windows sends it: wine's service manager refuses it from a program,
@@ -140,12 +142,14 @@ expect_events Error 204 'Asked to try again, onoff ON C:\ProgramData\hours\ ende
 expect_service_exit 1066 255
 at '2026-01-06 12:00:00'
 win "$E2E_BUILD/tests/windows/send_control.exe" hours-onoff 128
-expect_events Information 100 'Asked to try again, onoff ON C:\ProgramData\hours\ ended with exit code 0.
-This computer has been working since 8:02.05 already.
-That'"'"'s actually 3 hours and 58 minutes !
-So far I had53.10 hours of work.'
+expect_events Warning 111 'Asked to try again, onoff ON C:\ProgramData\hours\ found the last session still running...' \
+  Information 100 'Asked to try again, onoff ON C:\ProgramData\hours\ ended with exit code 0.
+The computer has been working since 8:02.05.
+The switch-off was not recorded; last seen working at 8:02.05 on 1-6-2026.
+So far I had50.0 hours of work.'
 expect_service_exit 0 0
-e2e_expect_file_bytes "$Dir/HOURS.DAT" "$Before"
+by_hand ON
+expect_as_by_hand
 
 # Uninstall: the stop records the switch-off; the service and the event
 # source go, the pair stays.

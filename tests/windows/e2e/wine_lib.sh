@@ -13,18 +13,18 @@
 # as the script, with one wineserver for all its runs; wine maps the Linux
 # folder $E2E_WORK, where a run starts, to a drive of its own (Z:).
 #
-#   wine_e2e_init BUILD_DIR          e2e_init, then the prefix; $E2E_C is its drive C:
+#   wine_e2e_init BUILD_DIR          e2e_init, then the prefix; $E2E_C is its drive C:;
+#                                    the usual pair's folder is C:\TOOLS\START\, the
+#                                    programs' own example (E2E_DATAPATH, E2E_DIR), and
+#                                    e2e_folder NAME makes C:\TOOLS\NAME\
 #   e2e_program NAME                 the path of a built program (onoff, fix_data, new_data)
 #   e2e_start WHEN NAME ARGS...      as lib.sh's (E2E_HOLD, E2E_STDIN too)
 #   e2e_run_plain WHEN NAME ARGS...  as lib.sh's: outside tmux, stdin as the caller
 #                                    redirects it, output in $E2E_OUT, code in $E2E_CODE
 #   wine_cmd WHEN COMMAND            cmd.exe /c COMMAND in the prefix (a batch line,
 #                                    "< NUL", %ERRORLEVEL%), outside tmux, as e2e_run_plain
-#   e2e_bell_rang                    true when the session's window has sounded the bell
 #   wine_path PATH                   a Linux path as a Windows program names it (Z:\...)
-#   wine_wait_cursor "COL ROW" [SECONDS]  waits until the cursor stands there (a program
-#                                    under wine takes a moment to start: an empty
-#                                    screen alone proves nothing)
+#   wine_wait_cursor "COL ROW" [SECONDS]  lib.sh's e2e_wait_cursor
 
 # The whole script runs under `unshare -r`: CTest starts it so, and a script
 # started by hand in the machine's own user namespace (whose uid map holds
@@ -51,6 +51,17 @@ wine_e2e_init() {
   trap wine_e2e_cleanup EXIT
   "$E2E_RUN_EXE" --state "$E2E_BUILD/wine" --new-prefix "$E2E_PREFIX" || e2e_fail "no wine prefix"
   E2E_C="$E2E_PREFIX/drive_c"
+  E2E_PLATFORM=windows
+  E2E_DATAPATH='C:\TOOLS\START\'
+  E2E_DIR="$E2E_C/TOOLS/START"
+  # No lock file: the lock is a named mutex.
+  E2E_BESIDE="HOURS.LOG HOURS.RUN"
+}
+
+e2e_folder() {
+  E2E_FOLDER='C:\TOOLS\'"$1"'\'
+  E2E_FOLDER_DIR="$E2E_C/TOOLS/$1"
+  mkdir -p "$E2E_FOLDER_DIR"
 }
 
 e2e_program() {
@@ -81,18 +92,7 @@ wine_cmd() {
   E2E_CODE=$?
 }
 
-e2e_bell_rang() {
-  [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{window_bell_flag}')" = 1 ]
-}
-
-wine_wait_cursor() {
-  local place=$1 seconds=${2:-$E2E_WAIT} i
-  for ((i = 0; i < seconds * 50; i++)); do
-    [ "$(e2e_cursor)" = "$place" ] && return 0
-    sleep 0.02
-  done
-  e2e_fail "the cursor is not at $place within $seconds s"
-}
+wine_wait_cursor() { e2e_wait_cursor "$@"; }
 
 wine_path() {
   printf 'Z:%s\n' "$(printf '%s' "$1" | tr '/' '\\')"
