@@ -148,6 +148,12 @@ TEST_F(HistoryRun, TheRecordsFormsNameTheLog) {
             "Switched off:  16:00.00 on 1-5-2026\n"
             "Total:         18.5 hours (exactly 18.5)\n"
             "Log:           d/HOURS.LOG, switches since 8:00.00 on 1-5-2026\n");
+  // A line wider than a console goes on below the label's column.
+  EXPECT_EQ(Run({"C:\\ProgramData\\hours\\"}), 0);
+  EXPECT_NE(Out().find("Log:           C:\\ProgramData\\hours\\HOURS.LOG,\n"
+                       "               switches since 8:00.00 on 1-5-2026\n"),
+            std::string::npos)
+      << Out();
   EXPECT_EQ(Run({"--json", "d/"}), 0);
   EXPECT_NE(Out().find("  \"mended\": null,\n  \"log\": {\"path\": \"d/HOURS.LOG\", \"state\": \"read\", \"since\": "
                        "1767600000}\n}\n"),

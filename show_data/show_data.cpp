@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "calendar.h"
 #include "characters.h"
@@ -246,6 +247,27 @@ const char* PendingName(PairMend pending) {
   return "";
 }
 
+// A line wider than a console's 79 columns goes on below its label's
+// column, broken at the fewest of its blanks at BREAKS (in order) that
+// keep each part within the columns.
+void WrapLine(int lineStart, std::initializer_list<int> breaks) {
+  ShowBuffer& out = ShowData.Output;
+  constexpr std::string_view Indent = "\n               ";
+  constexpr int Moved = static_cast<int>(Indent.size()) - 1;  // the blank becomes the line feed
+  int partStart = lineStart, shift = 0;
+  for (auto at = breaks.begin(); at != breaks.end(); ++at) {
+    int here = *at + shift;
+    int nextEnd = at + 1 != breaks.end() ? *(at + 1) + shift : out.Length;
+    if (nextEnd - partStart <= 79 || out.Chars[here] != ' ') continue;
+    if (static_cast<int>(sizeof out.Chars) - out.Length < Moved) return;
+    std::memmove(out.Chars + here + Moved, out.Chars + here, static_cast<size_t>(out.Length - here));
+    std::memcpy(out.Chars + here, Indent.data(), Indent.size());
+    out.Length += Moved;
+    shift += Moved;
+    partStart = here + 1;
+  }
+}
+
 // What the heartbeat and the mends tell, where there is anything to tell.
 void ShowHeartbeat() {
   if (ShowData.Pending != PairMend::None) {
@@ -261,13 +283,18 @@ void ShowHeartbeat() {
     PutOut("\n");
   }
   if (run.UnrecordedSwitchOffs > 0) {
+    int lineStart = ShowData.Output.Length;
     PutOut("Unrecorded:    ");
     PutInteger(ShowData.Output, run.UnrecordedSwitchOffs);
-    PutOut(run.UnrecordedSwitchOffs == 1 ? " switch-off not recorded, found at "
-                                         : " switch-offs not recorded, the last found at ");
+    PutOut(run.UnrecordedSwitchOffs == 1 ? " switch-off not recorded," : " switch-offs not recorded,");
+    int found = ShowData.Output.Length;
+    PutOut(run.UnrecordedSwitchOffs == 1 ? " found at " : " the last found at ");
     PutUtcMoment(run.UnrecordedAtUtc);
-    PutOut(", counted to ");
+    PutOut(",");
+    int counted = ShowData.Output.Length;
+    PutOut(" counted to ");
     PutUtcMoment(run.UnrecordedSeenUtc);
+    WrapLine(lineStart, {found, counted});
     PutOut("\n");
   }
   if (run.Mends > 0) {
@@ -298,8 +325,10 @@ bool LogToName() {
 
 void ShowLogLine() {
   if (!LogToName()) return;
+  int lineStart = ShowData.Output.Length;
   PutOut("Log:           ");
   PutLogPath(ShowData.Output);
+  int pathEnd = ShowData.Output.Length;
   switch (ShowData.Log.Result) {
     case LogAccess::Read:
       if (ShowData.LogStartFound) {
@@ -321,6 +350,8 @@ void ShowLogLine() {
       PutOut(number);
     }
   }
+  if (ShowData.Output.Chars[pathEnd] == ',') ++pathEnd;  // the comma stays on the path's line
+  WrapLine(lineStart, {pathEnd});
   PutOut("\n");
 }
 
@@ -365,16 +396,26 @@ void ShowRecordText(const Facts& facts) {
   PutOut(")\n");
   ShowHeartbeat();
   if (facts.What == Kind::Off && facts.ClockBehind) {
+    int lineStart = ShowData.Output.Length;
     PutOut("Clock:         ");
     PutClock();
-    PutOut(" is behind the switch-off: the next switch-on asks about it\n");
+    PutOut(" is behind the switch-off:");
+    int next = ShowData.Output.Length;
+    PutOut(" the next switch-on asks about it");
+    WrapLine(lineStart, {next});
+    PutOut("\n");
   }
   if (facts.What != Kind::Running) return;
+  int lineStart = ShowData.Output.Length;
   PutOut("This session:  ");
   if (facts.ClockBehind) {
     PutOut("not counted: the clock (");
     PutClock();
-    PutOut(") is behind the stamp\n");
+    PutOut(")");
+    int behind = ShowData.Output.Length;
+    PutOut(" is behind the stamp");
+    WrapLine(lineStart, {behind});
+    PutOut("\n");
     return;
   }
   PutOut(HoursFigure(facts.Session));

@@ -123,5 +123,7 @@ e2e_expect_eq 'the record shown' 'Status:        shut off
 Switched off:  20:00.00 on 3-29-2026
 Total:         86.5 hours (exactly 86.5)
 Last seen:     22:00.00 on 3-28-2026
-Unrecorded:    1 switch-off not recorded, found at 9:00.00 on 3-25-2026, counted to 15:15.00 on 3-24-2026
-Log:           C:\ProgramData\hours\HOURS.LOG, switches since 8:00.00 on 3-23-2026' "$(tr -d '\r' <"$E2E_OUT")"
+Unrecorded:    1 switch-off not recorded, found at 9:00.00 on 3-25-2026,
+               counted to 15:15.00 on 3-24-2026
+Log:           C:\ProgramData\hours\HOURS.LOG,
+               switches since 8:00.00 on 3-23-2026' "$(tr -d '\r' <"$E2E_OUT")"
