@@ -57,10 +57,10 @@ bool Offset(std::string_view s, int32_t& minutes) {
   return true;
 }
 
+// At most 18 digits, so that the value always fits.
 bool Integer(std::string_view s, int64_t& value) {
-  if (s.empty() || s.size() > 19) return false;
-  size_t i = s[0] == '-' ? 1 : 0;
-  if (i == s.size()) return false;
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  if (i == s.size() || s.size() - i > 18) return false;
   int64_t v = 0;
   for (; i < s.size(); ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
@@ -84,9 +84,64 @@ bool Decimal(std::string_view s, double& value) {
   }
   text[s.size()] = 0;
   if (dots > 1 || s.back() == '.' || s.front() == '.') return false;
+  size_t point = s.find('.');
+  if (point != std::string_view::npos && s.size() - point > 5) return false;
   value = std::strtod(text, nullptr);
   return std::isfinite(value);
 }
+
+// Whether bytes that are no entry could be the first bytes of one: every
+// field before the last whole and right, the last the start of one. A power
+// cut in an append leaves such a line.
+bool StartOfALine(std::string_view s) {
+  constexpr std::string_view Shape = "dddd-dd-ddTdd:dd:ddZ,sdd:dd,";
+  size_t i = 0;
+  for (; i < s.size() && i < Shape.size(); ++i) {
+    char want = Shape[i], c = s[i];
+    bool fits = want == 'd' ? (c >= '0' && c <= '9') : want == 's' ? (c == '+' || c == '-') : c == want;
+    if (!fits) return false;
+  }
+  // The moment and the offset, where whole, are real ones.
+  int64_t utc = 0;
+  int32_t minutes = 0;
+  if ((i > 20 && !Moment(s.substr(0, 20), utc)) || (i > 27 && !Offset(s.substr(21, 6), minutes))) return false;
+  std::string_view rest = s.substr(i);
+  if (rest.empty()) return true;
+  size_t comma = rest.find(',');
+  std::string_view event = rest.substr(0, comma);
+  bool known = false;
+  for (std::string_view name : EventNames)
+    if (comma == std::string_view::npos ? name.substr(0, event.size()) == event : name == event) known = true;
+  if (!known || comma == std::string_view::npos) return known;
+  // The seconds and the total: an optional sign, digits, in the total a
+  // point and up to four places; the total may be cut anywhere.
+  rest.remove_prefix(comma + 1);
+  comma = rest.find(',');
+  std::string_view seconds = rest.substr(0, comma);
+  for (size_t k = 0; k < seconds.size(); ++k)
+    if (!(seconds[k] >= '0' && seconds[k] <= '9') && !(k == 0 && seconds[k] == '-')) return false;
+  if (comma == std::string_view::npos) return true;
+  if (seconds.empty() || seconds == "-") return false;
+  std::string_view total = rest.substr(comma + 1);
+  size_t point = total.find('.');
+  for (size_t k = 0; k < total.size(); ++k) {
+    char c = total[k];
+    if (!(c >= '0' && c <= '9') && !(k == 0 && c == '-') && !(k == point && k > 0)) return false;
+  }
+  // A total with all its places was not cut.
+  return point == std::string_view::npos || total.size() - point < 5;
+}
+
+// The total of a line with its four places, as every line is written.
+bool FourPlaces(std::string_view line) {
+  size_t point = line.rfind('.');
+  return point != std::string_view::npos && line.size() - point == 5 && line.find(',', point) == std::string_view::npos;
+}
+
+// Far beyond any count: a line that says more is no line the programs wrote
+// of a real computer, and sums of such numbers could not be held.
+constexpr double MostHours = 1e12;
+constexpr int64_t MostSeconds = 3600'000'000'000'000;
 
 }  // namespace
 
@@ -125,4 +180,30 @@ bool ParseLogLine(std::string_view line, LogEntry& entry) {
   if (!known || !Integer(f[3], e.Seconds) || !Decimal(f[4], e.TotalHours)) return false;
   entry = e;
   return true;
+}
+
+LogLine ReadLogLine(std::string_view line, bool ended, LogEntry& entry) {
+  std::string_view bare = line;
+  if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
+  std::string_view header = LogHeader.substr(0, LogHeader.size() - 1);
+  if (bare.empty()) return ended ? LogLine::Blank : LogLine::Cut;
+  if (bare == header) return LogLine::Header;
+  LogEntry e;
+  if (ParseLogLine(bare, e)) {
+    if (!(std::fabs(e.TotalHours) < MostHours) || std::llabs(e.Seconds) >= MostSeconds) return LogLine::Damaged;
+    if (!ended && !FourPlaces(bare)) return LogLine::Cut;
+    entry = e;
+    return LogLine::Entry;
+  }
+  bool begun = header.substr(0, bare.size()) == bare || StartOfALine(bare);
+  return begun ? LogLine::Cut : LogLine::Damaged;
+}
+
+int64_t LogUnits(double hours) { return std::llround(hours * LogUnitsPerHour); }
+
+int64_t LogUnitsOfSeconds(int64_t seconds) {
+  // 3600 s are 10000 units: seconds * 25 / 9, to the nearest, a half away from zero.
+  __int128 twice = static_cast<__int128>(seconds) * 50;
+  __int128 units = twice >= 0 ? (twice + 9) / 18 : -((-twice + 9) / 18);
+  return static_cast<int64_t>(units);
 }

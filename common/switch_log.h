@@ -50,3 +50,20 @@ Text FormatLogLine(const LogEntry& entry);
 bool ParseLogLine(std::string_view line, LogEntry& entry);
 // The total as the log writes it.
 double LogTotal(Real6 total);
+
+// What a line of the log is to a reader. A line the programs wrote is an
+// entry; the start of one that a power cut ended (at the end of the log, or
+// in the middle where the next append closed it with a line end) is cut;
+// the header stands at the top, and again where the log was begun anew.
+enum class LogLine : uint8_t { Entry, Header, Blank, Cut, Damaged };
+// The kind of a line (without its line end), and its entry. ended: the line
+// had its line end; the last bytes of a log have none, and are an entry only
+// where every field is whole, the total with its four places.
+LogLine ReadLogLine(std::string_view line, bool ended, LogEntry& entry);
+
+// A total or a change of the log in ten-thousandths of an hour, the places
+// the log writes: exact, so that sums of them add up to the digit.
+constexpr int64_t LogUnitsPerHour = 10000;
+int64_t LogUnits(double hours);
+// Seconds in those units, to the nearest (3600 s are 10000 units).
+int64_t LogUnitsOfSeconds(int64_t seconds);

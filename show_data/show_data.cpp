@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "calendar.h"
 #include "characters.h"
 #include "console.h"
 #include "exact_decimal.h"
+#include "history.h"
+#include "history_file.h"
 #include "hours_file.h"
+#include "json_text.h"
 #include "local_time.h"
 #include "number_texts.h"
 #include "stop_numbers.h"
@@ -18,6 +22,8 @@
 #endif
 
 ShowDataState ShowData;
+HistoryState ShowHistory;
+HistoryOutput ShowHistoryOutput;
 
 namespace {
 
@@ -36,28 +42,10 @@ void PutInteger(ShowBuffer& to, int64_t value) {
 
 void PutOut(std::string_view text) { Put(ShowData.Output, text); }
 
-// A text as a JSON string: quotes, backslashes and control characters
-// escaped, and a byte that is no part of a UTF-8 character as U+FFFD.
+// A text as a JSON string (json_text.h).
 void PutJsonString(std::string_view text) {
-  PutOut("\"");
-  while (!text.empty()) {
-    CharacterSpan span = FirstCharacter(text);
-    std::string_view character = text.substr(0, span.Length);
-    text.remove_prefix(span.Length);
-    if (!span.Valid) {
-      PutOut("\\ufffd");
-    } else if (character == "\"" || character == "\\") {
-      PutOut("\\");
-      PutOut(character);
-    } else if (span.CodePoint < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(span.CodePoint));
-      PutOut(escaped);
-    } else {
-      PutOut(character);
-    }
-  }
-  PutOut("\"");
+  ShowBuffer& out = ShowData.Output;
+  AppendJsonString(text, out.Chars, static_cast<int>(sizeof out.Chars), out.Length);
 }
 
 // A label value of the text format: backslash, quote and line feed escaped,
@@ -259,6 +247,27 @@ const char* PendingName(PairMend pending) {
   return "";
 }
 
+// A line wider than a console's 79 columns goes on below its label's
+// column, broken at the fewest of its blanks at BREAKS (in order) that
+// keep each part within the columns.
+void WrapLine(int lineStart, std::initializer_list<int> breaks) {
+  ShowBuffer& out = ShowData.Output;
+  constexpr std::string_view Indent = "\n               ";
+  constexpr int Moved = static_cast<int>(Indent.size()) - 1;  // the blank becomes the line feed
+  int partStart = lineStart, shift = 0;
+  for (auto at = breaks.begin(); at != breaks.end(); ++at) {
+    int here = *at + shift;
+    int nextEnd = at + 1 != breaks.end() ? *(at + 1) + shift : out.Length;
+    if (nextEnd - partStart <= 79 || out.Chars[here] != ' ') continue;
+    if (static_cast<int>(sizeof out.Chars) - out.Length < Moved) return;
+    std::memmove(out.Chars + here + Moved, out.Chars + here, static_cast<size_t>(out.Length - here));
+    std::memcpy(out.Chars + here, Indent.data(), Indent.size());
+    out.Length += Moved;
+    shift += Moved;
+    partStart = here + 1;
+  }
+}
+
 // What the heartbeat and the mends tell, where there is anything to tell.
 void ShowHeartbeat() {
   if (ShowData.Pending != PairMend::None) {
@@ -274,13 +283,18 @@ void ShowHeartbeat() {
     PutOut("\n");
   }
   if (run.UnrecordedSwitchOffs > 0) {
+    int lineStart = ShowData.Output.Length;
     PutOut("Unrecorded:    ");
     PutInteger(ShowData.Output, run.UnrecordedSwitchOffs);
-    PutOut(run.UnrecordedSwitchOffs == 1 ? " switch-off not recorded, found at "
-                                         : " switch-offs not recorded, the last found at ");
+    PutOut(run.UnrecordedSwitchOffs == 1 ? " switch-off not recorded," : " switch-offs not recorded,");
+    int found = ShowData.Output.Length;
+    PutOut(run.UnrecordedSwitchOffs == 1 ? " found at " : " the last found at ");
     PutUtcMoment(run.UnrecordedAtUtc);
-    PutOut(", counted to ");
+    PutOut(",");
+    int counted = ShowData.Output.Length;
+    PutOut(" counted to ");
     PutUtcMoment(run.UnrecordedSeenUtc);
+    WrapLine(lineStart, {found, counted});
     PutOut("\n");
   }
   if (run.Mends > 0) {
@@ -292,7 +306,63 @@ void ShowHeartbeat() {
   }
 }
 
+// Where HOURS.LOG is, as DataPath names it.
+void PutLogPath(ShowBuffer& to) {
+  if (ShowData.DataPath.Cut) {
+    Put(to, "HOURS.LOG (of a DataPath longer than 255 bytes)");
+    return;
+  }
+  Put(to, ShowData.DataPath);
+  Put(to, "HOURS.LOG");
+}
+
+// The log of switches, where there is one: since when it holds switches
+// (show_data --history tells them).
+bool LogToName() {
+  LogAccess a = ShowData.Log.Result;
+  return a == LogAccess::Read || a == LogAccess::Others || a == LogAccess::NotFile || a == LogAccess::Failed;
+}
+
+void ShowLogLine() {
+  if (!LogToName()) return;
+  int lineStart = ShowData.Output.Length;
+  PutOut("Log:           ");
+  PutLogPath(ShowData.Output);
+  int pathEnd = ShowData.Output.Length;
+  switch (ShowData.Log.Result) {
+    case LogAccess::Read:
+      if (ShowData.LogStartFound) {
+        PutOut(", switches since ");
+        PutUtcMoment(ShowData.LogStart.Utc);
+      } else {
+        PutOut(", no switch yet");
+      }
+      break;
+    case LogAccess::Others:
+      PutOut(" is another user's: not read");
+      break;
+    case LogAccess::NotFile:
+      PutOut(" is no file: not read");
+      break;
+    default: {
+      char number[32];
+      std::snprintf(number, sizeof number, " cannot be read (error %03d)", ShowData.Log.ErrorNumber);
+      PutOut(number);
+    }
+  }
+  if (ShowData.Output.Chars[pathEnd] == ',') ++pathEnd;  // the comma stays on the path's line
+  WrapLine(lineStart, {pathEnd});
+  PutOut("\n");
+}
+
+void ShowRecordText(const Facts& facts);
+
 void ShowText(const Facts& facts) {
+  ShowRecordText(facts);
+  if (facts.HaveRecord) ShowLogLine();
+}
+
+void ShowRecordText(const Facts& facts) {
   if (!facts.HaveRecord) {
     Put(ShowData.Errors, "show_data: ");
     Put(ShowData.Errors, facts.Problem);
@@ -326,16 +396,26 @@ void ShowText(const Facts& facts) {
   PutOut(")\n");
   ShowHeartbeat();
   if (facts.What == Kind::Off && facts.ClockBehind) {
+    int lineStart = ShowData.Output.Length;
     PutOut("Clock:         ");
     PutClock();
-    PutOut(" is behind the switch-off: the next switch-on asks about it\n");
+    PutOut(" is behind the switch-off:");
+    int next = ShowData.Output.Length;
+    PutOut(" the next switch-on asks about it");
+    WrapLine(lineStart, {next});
+    PutOut("\n");
   }
   if (facts.What != Kind::Running) return;
+  int lineStart = ShowData.Output.Length;
   PutOut("This session:  ");
   if (facts.ClockBehind) {
     PutOut("not counted: the clock (");
     PutClock();
-    PutOut(") is behind the stamp\n");
+    PutOut(")");
+    int behind = ShowData.Output.Length;
+    PutOut(" is behind the stamp");
+    WrapLine(lineStart, {behind});
+    PutOut("\n");
     return;
   }
   PutOut(HoursFigure(facts.Session));
@@ -433,6 +513,27 @@ void ShowJson(const Facts& facts) {
   PutInteger(ShowData.Output, run.Valid ? run.Mends : 0);
   PutOut(",\n  \"mended\": ");
   PutJsonMoment(run.Valid && run.Mends > 0, run.MendAtUtc);
+  if (LogToName()) {
+    PutOut(",\n  \"log\": {\"path\": ");
+    if (ShowData.DataPath.Cut) {
+      PutOut("null");
+    } else {
+      Text path = ShowData.DataPath + "HOURS.LOG";
+      if (path.Cut)
+        PutOut("null");
+      else
+        PutJsonString(path);
+    }
+    LogAccess a = ShowData.Log.Result;
+    PutOut(", \"state\": \"");
+    PutOut(a == LogAccess::Read      ? "read"
+           : a == LogAccess::Others  ? "foreign"
+           : a == LogAccess::NotFile ? "no file"
+                                     : "unreadable");
+    PutOut("\", \"since\": ");
+    PutJsonMoment(a == LogAccess::Read && ShowData.LogStartFound, ShowData.LogStart.Utc);
+    PutOut("}");
+  }
   PutOut("\n}\n");
 }
 
@@ -521,17 +622,26 @@ void ShowMetrics(const Facts& facts) {
 void ShowHelp() {
   PutOut(
       "Usage: show_data [--json | --openmetrics] [DataPath]\n"
+      "       show_data --history [--by day|week|month] [--since DATE] [--until DATE]\n"
+      "                 [--json | --csv] [DataPath]\n"
       "Shows the record of HOURS.DAT in DataPath (empty or ending in a separator) without\n"
       "changing anything: whether the computer is running, the last switch-on or\n"
       "switch-off, the total of hours, and the hours of the running session so far.\n"
       "\n"
       "  --json         the same facts as a JSON object\n"
       "  --openmetrics  the same facts as metrics in the text format of Prometheus\n"
+      "  --history      the hours by day from HOURS.LOG, the log of switches: the\n"
+      "                 sessions, a bar a day and the sums, in local time\n"
+      "  --by UNIT      day (the last two weeks), week (13 weeks) or month (a year)\n"
+      "  --since DATE   the first day, as YYYY-MM-DD\n"
+      "  --until DATE   the last day, as YYYY-MM-DD; today unless given\n"
+      "  --csv          the history as CSV, a line a day, week or month\n"
       "  --help         this text\n"
       "  --version      the version\n"
       "\n"
       "Exit status: 0 shown; 1 the output could not be written; 2 HOURS.DAT cannot be\n"
-      "opened or read, or an unknown option; 3 a damaged record.\n");
+      "opened or read (with --history: HOURS.LOG), or an unknown option; 3 a damaged\n"
+      "record.\n");
 }
 
 void ShowVersion() {
@@ -540,12 +650,46 @@ void ShowVersion() {
   PutOut("License MIT: <https://opensource.org/licenses/MIT>\n");
 }
 
+// Words of the run refused, said as an unknown option is: false.
+bool Refuse(std::string_view first, std::string_view second = "", std::string_view third = "",
+            std::string_view fourth = "") {
+  Put(ShowData.Errors, "show_data: ");
+  for (std::string_view part : {first, second, third, fourth}) Put(ShowData.Errors, part);
+  Put(ShowData.Errors, "\nTry 'show_data --help'.\n");
+  ShowData.ExitCode = 2;
+  return false;
+}
+
+// The value of an option that takes one: after "=" in the same word, or
+// the next word. False when there is none.
+bool OptionValue(std::string_view word, std::string_view name, int& n, Text& value) {
+  if (word.size() > name.size() && word[name.size()] == '=') {
+    value = Text(word.substr(name.size() + 1));
+    return true;
+  }
+  value = ParamWord(++n);
+  return !value.Empty();
+}
+
+bool TakeDate(std::string_view word, std::string_view name, int& n, bool& given, HistoryDate& date) {
+  Text value;
+  if (!OptionValue(word, name, n, value) || !ParseHistoryDate(value, date))
+    return Refuse(name, " takes a date as YYYY-MM-DD, not \"", value.View(), "\"");
+  given = true;
+  return true;
+}
+
+bool IsOption(std::string_view word, std::string_view name) {
+  return word == name || (word.substr(0, name.size()) == name && word.size() > name.size() && word[name.size()] == '=');
+}
+
 // Options begin with "--" and may stand anywhere; "--" alone ends them. The
 // first other word is DataPath, as given; the words after it are ignored.
 // False when the run is over (help, version, a word not known).
 bool TakeWords() {
   bool options = true;
   bool pathTaken = false;
+  bool historyWords = false;  // an option that only the history takes
   for (int n = 1;; ++n) {
     Text word = ParamWord(n);
     if (word.Empty()) break;
@@ -557,6 +701,29 @@ bool TakeWords() {
         ShowData.Form = ShowForm::Json;
       } else if (w == "--openmetrics") {
         ShowData.Form = ShowForm::Metrics;
+      } else if (w == "--history") {
+        ShowData.History = true;
+      } else if (w == "--csv") {
+        ShowData.Form = ShowForm::Csv;
+        historyWords = true;
+      } else if (IsOption(w, "--by")) {
+        Text value;
+        if (!OptionValue(w, "--by", n, value)) return Refuse("--by takes day, week or month");
+        if (value.View() == "day")
+          ShowData.By = HistoryBy::Day;
+        else if (value.View() == "week")
+          ShowData.By = HistoryBy::Week;
+        else if (value.View() == "month")
+          ShowData.By = HistoryBy::Month;
+        else
+          return Refuse("--by takes day, week or month, not \"", value.View(), "\"");
+        historyWords = true;
+      } else if (IsOption(w, "--since")) {
+        if (!TakeDate(w, "--since", n, ShowData.SinceGiven, ShowData.Since)) return false;
+        historyWords = true;
+      } else if (IsOption(w, "--until")) {
+        if (!TakeDate(w, "--until", n, ShowData.UntilGiven, ShowData.Until)) return false;
+        historyWords = true;
       } else if (w == "--help") {
         ShowHelp();
         return false;
@@ -575,16 +742,113 @@ bool TakeWords() {
       pathTaken = true;
     }
   }
+  if (historyWords && !ShowData.History) return Refuse("--by, --since, --until and --csv go with --history");
+  if (ShowData.History && ShowData.Form == ShowForm::Metrics)
+    return Refuse("--history is shown as text, --json or --csv, not --openmetrics");
   return true;
+}
+
+// --- the history ---
+
+void HistoryError(std::string_view problem, bool wherePath = true) {
+  Put(ShowData.Errors, "show_data: ");
+  Put(ShowData.Errors, problem);
+  if (wherePath && !ShowData.DataPath.Cut) {
+    Put(ShowData.Errors, " in \"");
+    Put(ShowData.Errors, ShowData.DataPath);
+    Put(ShowData.Errors, "\"");
+  }
+  Put(ShowData.Errors, ".\n");
+  ShowData.ExitCode = 2;
+}
+
+// What HOURS.DAT holds, for the check of the log's last total: the record
+// a run would read, read as the record's own forms read it.
+HistoryPair PeekPair() {
+  HistoryPair pair;
+  HoursPeek peek = PeekHoursFile(ShowData.DataPath);
+  if (peek.Result != PeekResult::Read) return pair;
+  HoursRecord record = DecodeHoursRecord(peek.Bytes);
+  pair.Read = StatusIs(record, 'a') || StatusIs(record, 'l');
+  pair.Running = StatusIs(record, 'a');
+  pair.Units = LogUnits(LogTotal(record.TotalHours));
+  return pair;
+}
+
+void RunHistory() {
+  HistoryDate today{ShowData.Clock.Year, ShowData.Clock.Month, ShowData.Clock.Day};
+  HistorySpan span;
+  Text problem;
+  if (!ChooseSpan(ShowData.By, ShowData.SinceGiven ? &ShowData.Since : nullptr,
+                  ShowData.UntilGiven ? &ShowData.Until : nullptr, today, span, problem)) {
+    HistoryError(problem, false);
+    return;
+  }
+  HistoryState& h = ShowHistory;
+  BeginHistory(h, ShowData.By, span.FirstDay, span.DayCount, ClockUtcSeconds(ShowData.Clock));
+  h.DataPath = ShowData.DataPath;
+  h.LogMissing = false;
+  LogLook look = ReadLogIntoHistory(ShowData.DataPath, h);
+  switch (look.Result) {
+    case LogAccess::Read:
+      break;
+    case LogAccess::Missing:
+      h.LogMissing = true;
+      break;
+    case LogAccess::NoFolder:
+      HistoryError(ShowData.DataPath.Cut
+                       ? "the folder of HOURS.LOG cannot be opened: the DataPath is longer than 255 bytes"
+                       : "the folder of HOURS.LOG cannot be opened");
+      return;
+    case LogAccess::Refused: {
+      Text words("the folder is refused for HOURS.LOG: ");
+      words.Append(RefusalWords());
+      HistoryError(words);
+      return;
+    }
+    case LogAccess::Others:
+      HistoryError("HOURS.LOG belongs to another user, in a folder others may write to: it is not read");
+      return;
+    case LogAccess::NotFile:
+      HistoryError("HOURS.LOG is no file: it is not read");
+      return;
+    case LogAccess::Failed: {
+      char words[64];
+      std::snprintf(words, sizeof words, "HOURS.LOG cannot be read (error %03d)", look.ErrorNumber);
+      HistoryError(words);
+      return;
+    }
+  }
+  // A folder without a pair is not waited on as one whose save is under way.
+  bool pair = look.Result == LogAccess::Read && PairFilesPresent(ShowData.DataPath);
+  EndHistory(h, pair ? PeekPair() : HistoryPair{});
+  HistoryForm form = ShowData.Form == ShowForm::Json  ? HistoryForm::Json
+                     : ShowData.Form == ShowForm::Csv ? HistoryForm::Csv
+                                                      : HistoryForm::Text;
+  DrawHistory(h, form, ShowHistoryOutput);
+  if (ShowHistoryOutput.Full) {
+    // No cut document passes for a whole one.
+    ShowHistoryOutput.Length = 0;
+    Put(ShowData.Errors, "show_data: the history does not fit in 16 MiB; ask for fewer days (--since, --until).\n");
+    ShowData.ExitCode = 1;
+  }
 }
 
 }  // namespace
 
 void RunShowData() {
   ShowData = ShowDataState{};
+  ShowHistoryOutput.Length = 0;
+  ShowHistoryOutput.Full = false;
   if (!TakeWords()) return;
   ReadClock(ShowData.Clock);
+  if (ShowData.History) {
+    RunHistory();
+    return;
+  }
   Facts facts = GatherFacts();
+  if (ShowData.Form != ShowForm::Metrics)
+    ShowData.Log = ReadLogStart(ShowData.DataPath, ShowData.LogStart, ShowData.LogStartFound);
   switch (ShowData.Form) {
     case ShowForm::Text:
       ShowText(facts);
@@ -593,6 +857,7 @@ void RunShowData() {
       ShowJson(facts);
       break;
     case ShowForm::Metrics:
+    case ShowForm::Csv:  // only with --history
       ShowMetrics(facts);
       break;
   }
@@ -606,6 +871,7 @@ void RunShowData() {
 
 int WriteShowOutput(std::FILE* out, std::FILE* err, bool outputClosed) {
   std::fwrite(ShowData.Output.Chars, 1, ShowData.Output.Length, out);
+  std::fwrite(ShowHistoryOutput.Chars, 1, static_cast<size_t>(ShowHistoryOutput.Length), out);
   bool written = std::fflush(out) == 0 && !std::ferror(out);
   int error = written ? 0 : errno;
   if (outputClosed) {

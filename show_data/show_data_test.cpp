@@ -38,6 +38,15 @@ struct ShowDataRun : ::testing::Test {
     return ShowData.ExitCode;
   }
   std::string Out() const { return std::string(ShowData.Output.Chars, ShowData.Output.Length); }
+  // The text form is read in a console of 80 columns: no line takes the last.
+  void ExpectConsoleLines() const {
+    std::string out = Out();
+    for (size_t at = 0, end; at < out.size(); at = end + 1) {
+      end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      EXPECT_LE(end - at, 79u) << out.substr(at, end - at);
+    }
+  }
   std::string Err() const { return std::string(ShowData.Errors.Chars, ShowData.Errors.Length); }
 };
 
@@ -75,6 +84,7 @@ TEST_F(ShowDataRun, AClockBehindTheStampIsToldNotAsked) {
     SetScriptClock(clock[0], clock[1], clock[2], clock[3], clock[4], clock[5]);
     EXPECT_EQ(Run({Folder.DataPath()}), 0);
     EXPECT_NE(Out().find("This session:  not counted: the clock ("), std::string::npos) << Out();
+    ExpectConsoleLines();
     EXPECT_EQ(Script.KeyWaits, 0);
     EXPECT_TRUE(Script.DateSets.empty() && Script.TimeSets.empty());
   }
@@ -199,11 +209,13 @@ TEST_F(ShowDataRun, TheHeartbeatAndAMendDueAreShownInEveryForm) {
             "Total:         12.5 hours (exactly 12.5)\n"
             "To be mended:  an interrupted save, which the next run completes\n"
             "Last seen:     9:05.09 on 1-5-2026\n"
-            "Unrecorded:    2 switch-offs not recorded, the last found at 10:05.09 on 1-5-2026, counted to 6:05.09 on "
-            "1-5-2026\n"
+            "Unrecorded:    2 switch-offs not recorded,\n"
+            "               the last found at 10:05.09 on 1-5-2026,\n"
+            "               counted to 6:05.09 on 1-5-2026\n"
             "Mended:        1 time, at 8:06.09 on 1-5-2026\n"
             "This session:  3.5 hours so far\n"
             "With it:       15.10 hours\n");
+  ExpectConsoleLines();
   EXPECT_EQ(Run({"--json", Folder.DataPath()}), 0);
   EXPECT_NE(Out().find("  \"mend_pending\": \"completed\",\n  \"last_seen\": 1767603909,\n"
                        "  \"unrecorded_switch_offs\": 2,\n  \"unrecorded_switch_off_found\": 1767607509,\n"
@@ -269,7 +281,10 @@ TEST_F(ShowDataRun, TheClockBehindAShutOffRecordIsExportedToo) {
   EXPECT_NE(Out().find("\nonoff_clock_behind_stamp{path=\"" + Folder.DataPath() + "\"} 1\n"), std::string::npos)
       << Out();
   EXPECT_EQ(Run({Folder.DataPath()}), 0);
-  EXPECT_NE(Out().find("Clock:         7:00.00 on 1-5-2026 is behind the switch-off"), std::string::npos) << Out();
+  EXPECT_NE(Out().find("Clock:         7:00.00 on 1-5-2026 is behind the switch-off:\n"
+                       "               the next switch-on asks about it\n"),
+            std::string::npos)
+      << Out();
 }
 
 TEST_F(ShowDataRun, MetricsLabelOfAFolderNameThatIsNoUtf8IsUtf8) {

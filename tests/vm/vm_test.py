@@ -55,6 +55,16 @@ its power and crashed. Every step is checked in the bytes of the pair
              counted up to the last heartbeat, not to the boot; the journal
              says when the computer was last seen; show_data counts the
              switch-off nobody recorded
+  history    (a third guest, another copy, beside them) days of switches by
+             its clock, the RTC moved a day and more ahead at each boot: a
+             boot, a sleep, a heartbeat and a crash on the first day, the
+             switch-off nobody recorded found by the next day's boot and a
+             power button, no computer on the third day, a boot on the
+             fourth: show_data --history there tells every switch made, each
+             session at the moments the pair was stamped, the sleep and the
+             switch-off not recorded as such, the day between empty, and the
+             days add up to the total of HOURS.DAT; another user's HOURS.LOG
+             in a folder that anyone may write to is refused unread
 
 The guest's disk is read offline from a copy (e2fsck replays its journal,
 debugfs reads the files), or in the running guest through its terminal.
@@ -68,6 +78,7 @@ Usage: vm_test.py BUILD_DIR
 """
 
 import datetime
+import json
 import os
 import random
 import re
@@ -89,6 +100,7 @@ SLOW_DISK_WRITES = 20  # a second, on the slow disk of every second power cut
 ASLEEP = 8  # seconds the test leaves the guest asleep, or hibernated, before waking it
 SHELF = 3 * 3600  # seconds between the installation into the root and its first boot
 HEARTBEATS = 3  # heartbeats of the crashed session before its QEMU is killed
+HISTORY_AHEAD = 2  # days the history guest's first boot is ahead of this machine's clock
 CRASH_AWAY = 3 * 3600  # seconds the crashed guest's clock is ahead at its next boot
 # The heartbeat's precision: its minute, the timer's accuracy (1 s), the run
 # and the disk under TCG, and the terminal's round trip to read the clock.
@@ -678,12 +690,12 @@ class Test:
 
     # -- the second guest: the clock set by a time synchronisation, a crash
 
-    def clone(self):
-        """A second computer from the guest's disk as the set-up left it: a
+    def clone(self, name="clone"):
+        """Another computer from the guest's disk as the set-up left it: a
         copy of the image, a swap disk of its own."""
-        image = os.path.join(self.work, "clone.img")
+        image = os.path.join(self.work, name + ".img")
         V.copy_image(self.image, image)
-        return image, V.make_swap(self.work, "swap-clone.img")
+        return image, V.make_swap(self.work, "swap-%s.img" % name)
 
     def second_guest(self, image, swap, seed):
         try:
@@ -812,6 +824,138 @@ class Test:
         self.check(told in shown, "crash: show_data says: " + told, shown)
         self.switch_off(g, "crash")
 
+    # -- the third guest: days of switches, and their history
+
+    def history_guest(self, image, swap):
+        try:
+            start = time.monotonic()
+            self.days_of_switches(image, swap)
+            self.figure("the history guest (four days by its clock, three boots, a sleep, a crash): %.0f s" % (
+                time.monotonic() - start))
+        except V.Failure as e:
+            self.fail(str(e))
+        finally:
+            for g in self.guests:
+                if g.image == image:
+                    g.kill()
+
+    def days_of_switches(self, image, swap):
+        """The switches of four days by the guest's clock; MADE collects each
+        session as (how it began, when, how it ended, when), by the stamps of
+        the records the switches wrote."""
+        made = []
+        set_up = V.record_or_none(self.disk(image)[0].dat)
+        day1 = (datetime.datetime.now(UTC) + datetime.timedelta(days=HISTORY_AHEAD)).replace(
+            hour=8, minute=0, second=0, microsecond=0)
+        days = [day1 + datetime.timedelta(days=n) for n in range(4)]
+        # The first day: the boot's switch-on, a sleep, a heartbeat, a crash.
+        g = self.boot("history1", rtc=rtc_at(days[0]), image=image, swap=swap)
+        on = V.record_or_none(self.guest_files(g).dat)
+        g.must("sleep 2")
+        g.must("systemctl suspend")
+        if g.wait_event("SUSPEND", 120) is None:
+            raise V.Failure("history: no QMP event SUSPEND within 120 s")
+        time.sleep(ASLEEP)
+        g.command_qmp("system_wakeup")
+        if g.wait_event("WAKEUP", 60) is None:
+            raise V.Failure("history: no QMP event WAKEUP within 60 s of system_wakeup")
+        g.settle()
+        if not wait_sleep_unit(g):
+            raise V.Failure("history: hours-sleep.service did not stop after the wake")
+        woke, asleep = self.guest_files(g).records()
+        made += [("on", on, "sleep", asleep)]
+        seen = None
+        deadline = time.monotonic() + 150
+        while time.monotonic() < deadline:
+            time.sleep(5)
+            run = V.decode_run(self.guest_files(g).run)
+            if run is not None and woke is not None and run.names(woke) and run.last_seen > woke.seconds():
+                seen = run.last_seen
+                break
+        if seen is None:
+            raise V.Failure("history: no heartbeat of the session after the wake within 150 s")
+        time.sleep(2)
+        g.kill()
+        # The second day: the boot finds the switch-off nobody recorded.
+        before = self.disk(image)[0]
+        g = self.boot("history2", rtc=rtc_at(days[1]), image=image, swap=swap)
+        did, counted_to = self.check_boot(g, "history2", before)
+        if did != "unrecorded":
+            raise V.Failure("history: the second day's boot did not find the switch-off nobody recorded (%s)" % did)
+        on2, missed = self.guest_files(g).records()
+        made += [("wake", woke, "missed-off", missed)]
+        time.sleep(2)
+        off2, _ = self.power_down(g)
+        made += [("on", on2, "off", off2)]
+        # No computer on the third day; the fourth day's boot, and its history.
+        g = self.boot("history3", rtc=rtc_at(days[3]), image=image, swap=swap)
+        on4 = V.record_or_none(self.guest_files(g).dat)
+        made += [("on", on4, "running", None)]
+        since, until = set_up.stamp.strftime("%Y-%m-%d"), days[3].strftime("%Y-%m-%d")
+        text = g.must("show_data --history --since %s --until %s %s" % (days[0].strftime("%Y-%m-%d"), until, DATA))
+        V.log("history: show_data --history on the history guest:\n" + text)
+        document = g.must("show_data --history --json --since %s --until %s %s" % (since, until, DATA))
+        try:
+            h = json.loads(document[document.index("{"):])
+        except ValueError as e:
+            raise V.Failure("history: show_data --history --json: %s\n%s" % (e, document[-1500:]))
+        self.check_history(h, set_up, made, days, V.record_or_none(self.guest_files(g).dat))
+        self.check(all(len(line) <= 79 for line in text.splitlines()) and any(
+            line.startswith(days[0].strftime("%a %Y-%m-%d")) and "1 not recorded" in line and "1 sleep" in line
+            for line in text.splitlines()),
+            "history: the chart within 79 columns, the first day's row with its sleep and its missed switch-off")
+        self.planted_log(g)
+        off4, _ = self.power_down(g)
+        log = self.disk(image, more=[DATA + "HOURS.LOG"])[1][DATA + "HOURS.LOG"] or b""
+        events = [line.split(",")[2] for line in log.decode(errors="replace").splitlines()[1:]]
+        self.check(events == ["new", "off", "on", "sleep", "wake", "missed-off", "on", "off", "on", "off"],
+                   "history: HOURS.LOG holds the set-up's lines and a line for every switch of the four days",
+                   " ".join(events))
+
+    def check_history(self, h, set_up, made, days, pair):
+        """The history's JSON against the switches made and the record."""
+        sessions = h.get("sessions", [])
+        got = [(s["begin_event"], s["begin"], s["end_event"], s["end"]) for s in sessions]
+        wanted = [(b, int(r.seconds()), e, int(x.seconds()) if x else None) for b, r, e, x in made if r]
+        self.check([g[:3] for g in got[1:]] == [w[:3] for w in wanted]
+                   and all(g[1] == w[1] and (w[3] is None or g[3] == w[3]) for g, w in zip(got[1:], wanted)),
+                   "history: the sessions are the switches made, at the moments the pair was stamped",
+                   "shown %s, made %s" % (got, wanted))
+        self.check(got[:1] and got[0][0] == "new" and got[0][2] == "off" and got[0][3] == int(set_up.seconds()),
+                   "history: the set-up's session, from the new pair to the power button", str(got[:1]))
+        rows = {row["from"]: row for row in h.get("rows", [])}
+        gap = rows.get(days[2].strftime("%Y-%m-%d"), {})
+        self.check(gap.get("sessions") == 0 and gap.get("hours") == 0 and gap.get("logged") is True,
+                   "history: the day without the computer is an empty day", str(gap))
+        first = rows.get(days[0].strftime("%Y-%m-%d"), {})
+        self.check(first.get("sleeps") == 1 and first.get("not_recorded") == 1,
+                   "history: the first day has its sleep and its switch-off not recorded", str(first))
+        self.check(h.get("not_recorded") == 1 and h.get("not_recorded_in_log") == 1,
+                   "history: one switch-off not recorded", "%s, %s" % (h.get("not_recorded"), h.get("not_recorded_in_log")))
+        start, end = h.get("total_start"), h.get("total_end")
+        worked, changed = h.get("worked_hours"), h.get("changed_hours")
+        added = sum(row["hours"] + row["changes"] for row in rows.values() if row["logged"])
+        self.check(None not in (start, end, worked, changed, pair) and abs(start) < 1e-9
+                   and abs(worked + changed - (end - start)) < 1e-6 and abs(added - (end - start)) < 1e-6
+                   and abs(end - pair.total) < 1e-4 and h.get("pair_total_hours") == end,
+                   "history: the days add up to the growth of the total, %.4f hours, and to HOURS.DAT's %.4f" % (
+                       end - start if None not in (start, end) else -1, pair.total if pair else -1),
+                   "start %s, end %s, worked %s, changed %s, the rows %s" % (start, end, worked, changed, added))
+        self.figure("history: %d sessions over %d days, %.4f hours in all, running %.4f more" % (
+            len(sessions), len(rows), end or 0, h.get("running_hours") or 0))
+
+    def planted_log(self, g):
+        """Another user's HOURS.LOG in a folder anyone may write to (sticky):
+        not read, said, exit status 2."""
+        user = "setpriv --reuid=planter --regid=planter --init-groups --reset-env "
+        g.must("useradd -M planter && mkdir -m 1777 /srv/shared")
+        g.must(user + "sh -c \"printf 'utc,offset,event,seconds,total_hours\\n2026-01-05T08:00:00Z,+00:00,on,0,"
+               "99.0000\\n' >/srv/shared/HOURS.LOG\"")
+        output, status = g.run("show_data --history /srv/shared/")
+        said = "show_data: HOURS.LOG belongs to another user, in a folder others may write to: it is not read"
+        self.check(status == 2 and said in output, "history: another user's planted HOURS.LOG is refused unread",
+                   "exit status %d: %s" % (status, output))
+
     # -- the whole
 
     def run(self):
@@ -830,6 +974,8 @@ class Test:
         # are a session that waits for its heartbeats.
         second = threading.Thread(target=self.second_guest, args=self.clone() + (seed,), daemon=True)
         second.start()
+        history = threading.Thread(target=self.history_guest, args=self.clone("history"), daemon=True)
+        history.start()
         steps = time.monotonic()
         g, on = self.switch_on_boot(off)
         try:
@@ -852,7 +998,8 @@ class Test:
         self.power_cuts(cuts, seed)
         waiting = time.monotonic()
         second.join()
-        self.figure("waited for the second guest: %.0f s" % (time.monotonic() - waiting))
+        history.join()
+        self.figure("waited for the second and the history guest: %.0f s" % (time.monotonic() - waiting))
         self.figure("boots: %d, %.0f to %.0f s each to the end of the start-up" % (
             len(self.boot_seconds), min(self.boot_seconds), max(self.boot_seconds)))
         self.figure("whole test: %.0f s" % (time.monotonic() - started))
