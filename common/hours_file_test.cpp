@@ -1,6 +1,7 @@
-// The four operations on the hours file pair, on real files in a fresh
-// folder per test, through the scripted console so that an exit becomes a
-// code: the cases that hold on every platform. Each platform's test of its
+// The operations on the hours file pair (the load, the save, the rewrite,
+// the creation and the heartbeat's write), on real files in a fresh folder
+// per test, told through the scripted console as the programs tell what
+// they return: the cases that hold on every platform. Each platform's test of its
 // file calls (pair_files_posix_test.cpp, pair_files_windows_test.cpp) adds
 // the faults only it can make to the same tables.
 

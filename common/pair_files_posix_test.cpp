@@ -1,7 +1,7 @@
-// The four operations on the hours file pair over the POSIX file calls, on
-// real files in a fresh folder per test, through the scripted console so that
-// an exit becomes a code: what hours_file_test.cpp does not show on every
-// platform. Faults are made real: limits on descriptors and file size,
+// The operations on the hours file pair over the POSIX file calls, on real
+// files in a fresh folder per test, told through the scripted console as the
+// programs tell what they return: what hours_file_test.cpp does not show on
+// every platform. Faults are made real: limits on descriptors and file size,
 // devices in the way, names in other cases, links, locks held by another run
 // and files of another user.
 

@@ -1,6 +1,6 @@
-// The four operations on the hours file pair over the Windows file calls, on
-// real files in a fresh folder per test, through the scripted console so
-// that an exit becomes a code: what hours_file_test.cpp does not show on
+// The operations on the hours file pair over the Windows file calls, on real
+// files in a fresh folder per test, told through the scripted console as the
+// programs tell what they return: what hours_file_test.cpp does not show on
 // every platform. Faults are made real: devices and pipes in the way, a file
 // held open by another opener, names of 255 characters and beyond the old
 // limit of 260, names beyond ASCII, the lock held by another thread. Run,

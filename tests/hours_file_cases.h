@@ -1,5 +1,5 @@
 #pragma once
-// What the tests of the four file operations share on every platform: the
+// What the tests of the pair's file operations share on every platform: the
 // messages and stop lines they expect, three records told apart by name, the
 // operations as runs of a scripted program on one path and record, and the
 // fixture and the tables' cases that hours_file_test.cpp runs on both
