@@ -187,7 +187,10 @@ int32_t UtcOffsetAt(int64_t utcSeconds) {
   return offset;
 }
 
-BootIdentity ReadBootIdentity() { return Script.Boot; }
+BootIdentity ReadBootIdentity() {
+  if (Script.BootReads++ > 0 && Script.LaterBoot.Known) Script.Boot = Script.LaterBoot;
+  return Script.Boot;
+}
 
 bool StandardOutputWasClosed() { return false; }
 

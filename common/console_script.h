@@ -32,6 +32,9 @@ struct ScriptState {
   std::vector<ClockValues> TimeSets;  // Hour, Minute, Second, Hundredths of every SetTime
   bool ClockSetsRefused = false;      // the system refuses to set its clock, as for a normal user
   BootIdentity Boot;                  // this boot: an identity of its own, begun at ResetScript's clock
+  BootIdentity LaterBoot;             // where Known, what every reading after the first gives: this
+                                      // boot as a later look tells it (Windows' time since the boot)
+  int BootReads = 0;
   std::vector<int> Delays;
   std::function<void()> DuringDelay;    // what the world does while the run pauses
   std::function<void()> DuringKeyRead;  // what the world does while the run waits for a key

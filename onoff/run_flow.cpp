@@ -57,6 +57,10 @@ RunMoment Now() { return RunMoment{ClockUtcSeconds(Onoff.Clock), Onoff.Boot, Ono
 void LoadRecord() {
   PairOutcome outcome = LoadHoursFile(Onoff.DataPath, Now(), Onoff.Pair, Onoff.Record);
   if (!outcome.Ok()) TellOutcome(outcome);
+  // The boot as it is after the load, never before a heartbeat that the
+  // load read: another run may have written one meanwhile, and on Windows
+  // the boot's identity holds the time since the boot as each run read it.
+  Onoff.Boot = ReadBootIdentity();
   // The stamp's offset from UTC is the new record's.
   Onoff.StampOffsetKnown = false;
   std::string_view mended = MendLine(Onoff.Pair.Mended);
@@ -145,6 +149,7 @@ void RunSeen() {
   Onoff.Boot = ReadBootIdentity();
   PairOutcome outcome = LoadHoursFile(Onoff.DataPath, Now(), Onoff.Pair, Onoff.Record);
   if (!outcome.Ok()) SeenFails(outcome);
+  Onoff.Boot = ReadBootIdentity();  // after the load, as the switches read it
   std::string_view mended = MendLine(Onoff.Pair.Mended);
   if (!mended.empty()) {
     WriteText(mended);

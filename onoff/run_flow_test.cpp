@@ -695,6 +695,32 @@ TEST_F(OnoffRun, ARunningRecordThatNoHeartbeatTiesToAnotherBootIsStillRunning) {
   }
 }
 
+TEST_F(OnoffRun, AHeartbeatThatAnotherRunWroteMeanwhileIsOfThisBoot) {
+  // Two runs started together: the other read the boot a moment later (on
+  // Windows a second more since the boot), took the lock first and wrote
+  // its heartbeat; this one's decisions take the boot as read after its
+  // load, not the older look from before it.
+  const HoursRecord switchOn = Record('a', 12, 24, 1993, 8, 0, 0, 100);
+  for (const char* word : {"ON", "--seen"}) {
+    SCOPED_TRACE(word);
+    Fresh();
+    Script.LaterBoot = Script.Boot;
+    Script.LaterBoot.Id[8] ^= 0x01;
+    WritePair(switchOn);
+    RunState run = Heartbeat(switchOn, true, Utc(12, 24, 1993, 8, 0, 0));
+    run.Boot = Script.LaterBoot.Id;
+    WriteHeartbeat(Folder, run);
+    EXPECT_EQ(Run(word), 0);
+    if (std::string_view(word) == "ON")
+      EXPECT_EQ(Script.Transcript.rfind("\r\n\r\nThis computer has been working since 8:00.00 already.", 0), 0u)
+          << PrintableTranscript();
+    else
+      EXPECT_EQ(ReadHeartbeat(Folder).LastSeenUtc, Utc(12, 24, 1993, 17, 30, 0)) << "the heartbeat was not written";
+    EXPECT_EQ(Dat(), RecordBytes(switchOn));
+    EXPECT_EQ(ReadHeartbeat(Folder).UnrecordedSwitchOffs, 0);
+  }
+}
+
 TEST_F(OnoffRun, EverySwitchOnTiesTheHeartbeatToItsSessionAndThisBoot) {
   WritePair(OffSince8);
   EXPECT_EQ(Run("ON"), 0);
