@@ -21,8 +21,9 @@ it read or write anything but the pair it was given.
 - another user's files at the names of the pair in a folder 1777: HOURS.DAT
   ends every program with 2, HOURS.BAK is left alone and the save keeps no
   backup, HOURS.NEW (a whole record of theirs) is never put in place and
-  stops a save with 5, HOURS.RUN is no heartbeat; none of them is read,
-  written or erased;
+  stops a save with 5, HOURS.RUN is no heartbeat, HOURS.LOG is neither
+  appended to nor read (show_data names it as another user's), the
+  switches recorded all the same; none of them is read, written or erased;
 - a parent folder that may be passed but not listed (0711): every program
   works for the owner of the data folder below it (uid 65534 here);
 - show_data whose output cannot be written (/dev/full): exit 1 and a word;
@@ -331,7 +332,8 @@ def others_files_at_the_names(build, work):
     """A folder 1777 of root's with the owner's pair; at one name of the pair
     a file of the other user's instead: HOURS.DAT (the owner's gone), or
     beside the owner's pair HOURS.BAK (the owner's gone), HOURS.NEW holding a
-    whole record of theirs, or a true heartbeat of theirs at HOURS.RUN."""
+    whole record of theirs, a true heartbeat of theirs at HOURS.RUN, or a log
+    of theirs at HOURS.LOG that claims hours the owner never had."""
     problems = []
     others_dat = b"\x07 HOURS.DAT belongs to another user !!!  Nothing was read or written.\x07"
     others_new = b"\x07 HOURS.NEW belongs to another user !!!  Nothing was saved.\x07"
@@ -361,8 +363,13 @@ def others_files_at_the_names(build, work):
         ("HOURS.NEW", "pair", "show_data", b"", 0, b'"mend_pending": null', None),
         ("HOURS.RUN", "pair", "show_data", b"", 0, b'"last_seen": null', None),
         ("HOURS.RUN", "pair", "onoff OFF", b"", 0, b"So far I had11.0 hours of work.", SWITCHED_OFF),
+        ("HOURS.LOG", "pair", "onoff OFF", b"", 0, b"So far I had11.0 hours of work.", SWITCHED_OFF),
+        ("HOURS.LOG", "pair", "new_data", b"Y", 0, b"(Y/N) Y\r\n", F.record("a", *F.CLOCK_STAMP, 0)),
+        ("HOURS.LOG", "pair", "show_data", b"", 0, b'"state": "foreign"', None),
     ]
-    planted_content = {"HOURS.DAT": THEIRS, "HOURS.BAK": THEIRS, "HOURS.NEW": THEIRS, "HOURS.RUN": heartbeat}
+    their_log = b"utc,offset,event,seconds,total_hours\n2026-01-05T06:00:00Z,+00:00,on,0,99999.0000\n"
+    planted_content = {"HOURS.DAT": THEIRS, "HOURS.BAK": THEIRS, "HOURS.NEW": THEIRS, "HOURS.RUN": heartbeat,
+                       "HOURS.LOG": their_log}
     commands = {"onoff OFF": [build.onoff, "OFF", "d/"], "onoff ON": [build.onoff, "ON", "d/"],
                 "fix_data": [build.fix_data, "d/"], "new_data": [build.new_data, "d/"],
                 "show_data": [build.show_data, "--json", "d/"]}
