@@ -351,6 +351,7 @@ TEST_F(ShowDataRun, AMissingOrShortHoursDatIsLookedAtAgainForHalfASecond) {
 TEST_F(ShowDataRun, OptionsHelpVersionAndUnknownWords) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(Out().find("Usage: show_data [--json | --openmetrics] [DataPath]\n"), 0u);
+  ExpectConsoleLines();
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(Out().substr(0, 18), "show_data (hours) ");
   EXPECT_NE(Out().find("MIT"), std::string::npos);
