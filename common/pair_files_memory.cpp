@@ -92,19 +92,19 @@ int OpenAt(PairName name, bool forWriting) {
 
 void ResetMemoryPair() { Folder = MemoryFolder{}; }
 
-void PutMemoryFile(PairName name, const MemoryFileSpec& spec) {
+void PutMemoryFile(PairName name, const MemoryFileOnDisk& file) {
   int id = Folder.NextId++;
   File& f = Folder.Files[id];
-  f.Now = f.Disk = spec.Bytes;
-  f.ReadOnly = spec.ReadOnly;
-  f.Others = spec.Others;
-  f.Plain = spec.Plain;
+  f.Now = f.Disk = file.Bytes;
+  f.ReadOnly = file.ReadOnly;
+  f.Others = file.Others;
+  f.Plain = file.Plain;
   Folder.Names[name] = id;
   Folder.DiskNames[name] = id;
   DropUnnamed();
 }
 
-void PutMemoryFile(PairName name, const MemoryBytes& bytes) { PutMemoryFile(name, MemoryFileSpec{bytes}); }
+void PutMemoryFile(PairName name, const MemoryBytes& bytes) { PutMemoryFile(name, MemoryFileOnDisk{bytes}); }
 
 std::optional<MemoryBytes> MemoryFile(PairName name) {
   File* f = At(name);

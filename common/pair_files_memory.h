@@ -19,7 +19,7 @@ using MemoryBytes = std::vector<uint8_t>;
 
 struct MemoryPowerCut {};  // thrown at the call the power was cut before
 
-struct MemoryFileSpec {
+struct MemoryFileOnDisk {
   MemoryBytes Bytes;
   bool ReadOnly = false;
   bool Others = false;  // another user's, in a folder others may write to
@@ -29,7 +29,7 @@ struct MemoryFileSpec {
 // A fresh folder: no files, no faults, links and the lock as on a disk.
 void ResetMemoryPair();
 // A file on the disk (synced, its name too).
-void PutMemoryFile(PairName name, const MemoryFileSpec& file);
+void PutMemoryFile(PairName name, const MemoryFileOnDisk& file);
 void PutMemoryFile(PairName name, const MemoryBytes& bytes);
 // The bytes at a name as the programs see them now; none where there is none.
 std::optional<MemoryBytes> MemoryFile(PairName name);

@@ -49,21 +49,21 @@ struct HistoryRun : ::testing::Test {
 TEST_F(HistoryRun, WhatCannotOrMayNotBeReadIsToldAndNothingIsWritten) {
   struct Case {
     const char* Name;
-    MemoryFileSpec Log;
+    MemoryFileOnDisk Log;
     int FailingCall;  // from the start of the run; 0: none
     int Code;
     const char* Said;  // at the start of the output (code 0) or on standard error
   };
-  MemoryFileSpec others{BytesOf(Week), false, true, true};
-  MemoryFileSpec fifo{{}, false, false, false};
+  MemoryFileOnDisk others{BytesOf(Week), false, true, true};
+  MemoryFileOnDisk fifo{{}, false, false, false};
   const Case cases[] = {
-      {"a log to read", MemoryFileSpec{BytesOf(Week)}, 0, 0,
+      {"a log to read", MemoryFileOnDisk{BytesOf(Week)}, 0, 0,
        "d/HOURS.LOG holds 2 entries since Mon 2026-01-05 08:00;\n"},
-      {"a read-only log", MemoryFileSpec{BytesOf(Week), true}, 0, 0, "d/HOURS.LOG holds 2 entries since"},
+      {"a read-only log", MemoryFileOnDisk{BytesOf(Week), true}, 0, 0, "d/HOURS.LOG holds 2 entries since"},
       {"another user's log, in a folder others may write to", others, 0, 2,
        "show_data: HOURS.LOG belongs to another user, in a folder others may write to: it is not read in \"d/\".\n"},
       {"what is no file", fifo, 0, 2, "show_data: HOURS.LOG is no file: it is not read in \"d/\".\n"},
-      {"a read that fails", MemoryFileSpec{BytesOf(Week)}, 4, 2,
+      {"a read that fails", MemoryFileOnDisk{BytesOf(Week)}, 4, 2,
        "show_data: HOURS.LOG cannot be read (error 152) in \"d/\".\n"},
   };
   for (const Case& c : cases) {
@@ -163,15 +163,15 @@ TEST_F(HistoryRun, TheRecordsFormsNameTheLog) {
   EXPECT_EQ(Run({"--openmetrics", "d/"}), 0);
   EXPECT_EQ(Out().find("HOURS.LOG"), std::string::npos);
   struct {
-    MemoryFileSpec Log;
+    MemoryFileOnDisk Log;
     const char* Line;
     const char* State;
   } cases[] = {
-      {MemoryFileSpec{BytesOf("utc,offset,event,seconds,total_hours\n")}, "Log:           d/HOURS.LOG, no switch yet\n",
-       "\"state\": \"read\", \"since\": null"},
-      {MemoryFileSpec{BytesOf(Week), false, true, true}, "Log:           d/HOURS.LOG is another user's: not read\n",
+      {MemoryFileOnDisk{BytesOf("utc,offset,event,seconds,total_hours\n")},
+       "Log:           d/HOURS.LOG, no switch yet\n", "\"state\": \"read\", \"since\": null"},
+      {MemoryFileOnDisk{BytesOf(Week), false, true, true}, "Log:           d/HOURS.LOG is another user's: not read\n",
        "\"state\": \"foreign\", \"since\": null"},
-      {MemoryFileSpec{{}, false, false, false}, "Log:           d/HOURS.LOG is no file: not read\n",
+      {MemoryFileOnDisk{{}, false, false, false}, "Log:           d/HOURS.LOG is no file: not read\n",
        "\"state\": \"no file\", \"since\": null"},
   };
   for (const auto& c : cases) {

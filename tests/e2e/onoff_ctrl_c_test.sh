@@ -3,6 +3,9 @@
 # console too): "^C", exit code 255, the pair untouched, the terminal's
 # settings (the console's modes) as they were. A failure's message sounds
 # the bell.
+# Every run, on either build, is in a user namespace of its own (unshare -r),
+# where no clock can be set: lib.sh's runs each, wine's through run_exe.sh,
+# and under wine the whole script too (wine_lib.sh starts it so).
 source "$(dirname "$0")/platform.sh" "$1"
 
 mkdir -p "$E2E_DIR"

@@ -6,6 +6,9 @@
 # keyboard. Outside tmux: the output is the plain text, the same bytes from
 # both builds. On Windows the start-up script is a batch file with CR LF
 # line ends and Windows' own NUL, and %ERRORLEVEL% is the exit code.
+# Every run, on either build, is in a user namespace of its own (unshare -r),
+# where no clock can be set: lib.sh's runs each, wine's through run_exe.sh,
+# and under wine the whole script too (wine_lib.sh starts it so).
 source "$(dirname "$0")/platform.sh" "$1"
 
 Clock='2026-01-05 08:00:00'

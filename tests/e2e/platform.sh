@@ -8,7 +8,9 @@
 # session); any other is a Linux build, run by lib.sh. Either way every
 # function of lib.sh is there, and so are E2E_PLATFORM, E2E_DATAPATH,
 # E2E_DIR, E2E_BESIDE and e2e_folder (lib.sh tells them); a check that
-# differs by platform reads E2E_PLATFORM.
+# differs by platform reads E2E_PLATFORM. Every program runs under
+# unshare -r, where setting the clock fails: lib.sh starts each run so,
+# run_exe.sh each of wine's, and wine_lib.sh the whole script as well.
 if [ -f "${1:?platform.sh: the build folder}/onoff/onoff.exe" ]; then
   source "$(dirname "${BASH_SOURCE[0]}")/../windows/e2e/wine_lib.sh"
   wine_e2e_init "$1"
