@@ -128,10 +128,7 @@ struct Start {
   std::string Keys;
   bool WithoutLinks = false;
   void Make() const {
-    ResetScript();
-    ResetMemoryPair();
-    MemoryWithoutLinks(WithoutLinks);
-    QueueKeys(Keys);
+    fuzz::FreshRun(WithoutLinks, Keys);
     fuzz::PutFile(PairName::Dat, Bytes.data(), Length);
     if (HasBak) fuzz::PutFile(PairName::Bak, WholeBak, sizeof WholeBak);
   }

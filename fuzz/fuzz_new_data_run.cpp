@@ -30,11 +30,8 @@ struct Start {
   std::string Keys;
   bool WithoutLinks = false;
   void Make() const {
-    ResetScript();
-    ResetMemoryPair();
-    MemoryWithoutLinks(WithoutLinks);
+    fuzz::FreshRun(WithoutLinks, Keys);
     Script.Clock = Clock;
-    QueueKeys(Keys);
     if (Flags & 1) fuzz::PutFile(PairName::Dat, Dat, sizeof Dat);
     if (Flags & 2) fuzz::PutFile(PairName::Bak, Bak, sizeof Bak);
     static const size_t newSizes[] = {0, 1, 7, 19, 20, 20, 20, 20};  // a whole one, or what a cut left

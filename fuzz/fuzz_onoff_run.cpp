@@ -40,11 +40,8 @@ struct Start {
   std::string Keys;
   bool WithoutLinks = false;
   void Make() const {
-    ResetScript();
-    ResetMemoryPair();
-    MemoryWithoutLinks(WithoutLinks);
+    fuzz::FreshRun(WithoutLinks, Keys);
     Script.Clock = Clock;
-    QueueKeys(Keys);
     if (HasDat) fuzz::PutFile(PairName::Dat, Dat, Length);
     if (HasBak) fuzz::PutFile(PairName::Bak, WholeBak, sizeof WholeBak);
   }

@@ -49,6 +49,15 @@ inline Snapshot TakeSnapshot() {
 
 inline void PutFile(PairName name, const uint8_t* data, size_t size) { PutMemoryFile(name, Bytes(data, data + size)); }
 
+// A run's world made anew: the script, an empty folder in memory (with or
+// without links) and the keys the input gives.
+inline void FreshRun(bool withoutLinks, const std::string& keys) {
+  ResetScript();
+  ResetMemoryPair();
+  MemoryWithoutLinks(withoutLinks);
+  QueueKeys(keys);
+}
+
 inline std::string Hex(const Bytes& bytes) {
   std::string s;
   char b[4];

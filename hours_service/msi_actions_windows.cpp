@@ -8,13 +8,16 @@
 // (MsiProcessMessage, INSTALLMESSAGE_INFO: msiexec /l*v shows them); a run
 // that does not end with 0 adds an error message, which the log keeps and
 // a full user interface shows, and fails the action, so that the install
-// rolls back. Needs nothing of the service's code: it only runs it.
+// rolls back. It only runs the service's program, and shares with the
+// service no more than the start of a child with its output in a pipe.
 
 #include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
 
 #include <string>
+
+#include "piped_child_windows.h"
 
 namespace {
 
@@ -62,31 +65,12 @@ extern "C" __declspec(dllexport) UINT __stdcall RunLogged(MSIHANDLE install) {
   line.resize(size);
   Tell(install, INSTALLMESSAGE_INFO, L"running " + line);
 
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return ERROR_INSTALL_FAILURE;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul =
-      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  PROCESS_INFORMATION child{};
-  BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                &startup, &child);
-  DWORD error = started ? 0 : GetLastError();
-  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-  CloseHandle(writeEnd);
-  if (!started) {
-    CloseHandle(readEnd);
+  PipedChild child = StartPipedChild(nullptr, line, CREATE_NO_WINDOW);
+  if (!child.Process) {
     Tell(install, INSTALLMESSAGE_ERROR,
-         L"hours_service.exe could not be started: Windows error " + std::to_wstring(error));
+         L"hours_service.exe could not be started: Windows error " + std::to_wstring(child.Error));
     return ERROR_INSTALL_FAILURE;
   }
-  CloseHandle(child.hThread);
 
   // The pipe ends when the child does; a child past the limit is ended.
   ULONGLONG end = GetTickCount64() + RunLimitMs;
@@ -94,26 +78,25 @@ extern "C" __declspec(dllexport) UINT __stdcall RunLogged(MSIHANDLE install) {
   char buffer[4096];
   for (;;) {
     DWORD waiting = 0;
-    if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr)) break;
+    if (!PeekNamedPipe(child.Output, nullptr, 0, nullptr, &waiting, nullptr)) break;
     if (waiting > 0) {
       DWORD got = 0;
-      if (!ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+      if (!ReadFile(child.Output, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
       output.append(buffer, got);
       TellLines(install, output, false);
       continue;
     }
     if (GetTickCount64() >= end) {
-      TerminateProcess(child.hProcess, ERROR_TIMEOUT);
+      TerminateProcess(child.Process, ERROR_TIMEOUT);
       break;
     }
-    WaitForSingleObject(child.hProcess, 50);
+    WaitForSingleObject(child.Process, 50);
   }
   TellLines(install, output, true);
-  WaitForSingleObject(child.hProcess, 5000);
+  WaitForSingleObject(child.Process, 5000);
   DWORD code = 0;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hProcess);
-  CloseHandle(readEnd);
+  GetExitCodeProcess(child.Process, &code);
+  ClosePipedChild(child);
   if (code == 0) return ERROR_SUCCESS;
   Tell(install, INSTALLMESSAGE_ERROR,
        line + L" ended with exit code " + std::to_wstring(code) + L": the lines above tell why.");

@@ -16,6 +16,7 @@
 
 #include "command_lines.h"
 #include "hours_service.h"
+#include "piped_child_windows.h"
 
 namespace {
 
@@ -72,40 +73,9 @@ RunOutcome RunProgramChild(std::string_view name, std::string_view word, std::st
   std::wstring line = Wide(kind.empty() ? CommandLine({program, word, Service.DataPath})
                                         : CommandLine({program, word, Service.DataPath, kind}));
 
-  // Only the child's ends of the pipe and NUL are inherited.
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return {RunOutcome::End::NotStarted, GetLastError()};
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul =
-      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
-  if (nul == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    CloseHandle(readEnd);
-    CloseHandle(writeEnd);
-    return {RunOutcome::End::NotStarted, error};
-  }
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  PROCESS_INFORMATION child{};
-  BOOL started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                nullptr, &startup, &child);
-  DWORD error = started ? 0 : GetLastError();
-  // The child has its own copies: the pipe ends when it does.
-  CloseHandle(nul);
-  CloseHandle(writeEnd);
-  if (!started) {
-    CloseHandle(readEnd);
-    return {RunOutcome::End::NotStarted, error};
-  }
-  CloseHandle(child.hThread);
-  RunOutcome outcome = AwaitRun(child.hProcess, readEnd, output);
-  CloseHandle(child.hProcess);
-  CloseHandle(readEnd);
+  PipedChild child = StartPipedChild(application.c_str(), line, DETACHED_PROCESS);
+  if (!child.Process) return {RunOutcome::End::NotStarted, child.Error};
+  RunOutcome outcome = AwaitRun(child.Process, child.Output, output);
+  ClosePipedChild(child);
   return outcome;
 }

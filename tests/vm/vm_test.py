@@ -697,18 +697,23 @@ class Test:
         V.copy_image(self.image, image)
         return image, V.make_swap(self.work, "swap-%s.img" % name)
 
-    def second_guest(self, image, swap, seed):
+    def beside(self, image, what, steps):
+        """The steps of a guest on IMAGE beside the first: their time a
+        figure, their failure the test's, the guest killed at their end."""
         try:
             start = time.monotonic()
-            self.clock_synchronised(image, swap, random.Random(seed))
-            self.figure("the second guest (clock set, heartbeats, crash, the boot after it): %.0f s" % (
-                time.monotonic() - start))
+            steps()
+            self.figure("%s: %.0f s" % (what, time.monotonic() - start))
         except V.Failure as e:
             self.fail(str(e))
         finally:
             for g in self.guests:
                 if g.image == image:
                     g.kill()
+
+    def second_guest(self, image, swap, seed):
+        self.beside(image, "the second guest (clock set, heartbeats, crash, the boot after it)",
+                    lambda: self.clock_synchronised(image, swap, random.Random(seed)))
 
     def clock_synchronised(self, image, swap, rng):
         before = self.disk(image)[0]
@@ -827,17 +832,8 @@ class Test:
     # -- the third guest: days of switches, and their history
 
     def history_guest(self, image, swap):
-        try:
-            start = time.monotonic()
-            self.days_of_switches(image, swap)
-            self.figure("the history guest (four days by its clock, three boots, a sleep, a crash): %.0f s" % (
-                time.monotonic() - start))
-        except V.Failure as e:
-            self.fail(str(e))
-        finally:
-            for g in self.guests:
-                if g.image == image:
-                    g.kill()
+        self.beside(image, "the history guest (four days by its clock, three boots, a sleep, a crash)",
+                    lambda: self.days_of_switches(image, swap))
 
     def days_of_switches(self, image, swap):
         """The switches of four days by the guest's clock; MADE collects each

@@ -82,6 +82,16 @@ expect_as_by_hand() {  # FOLDER
   e2e_expect_file_bytes "$1/HOURS.DAT" "$(e2e_hex "$E2E_C/mirror/HOURS.DAT")"
   e2e_expect_file_bytes "$1/HOURS.BAK" "$(e2e_hex "$E2E_C/mirror/HOURS.BAK")"
 }
+# The service stopped and started again by an msiexec run, as by hand:
+# the switch-off and the switch-on, nothing lost.
+expect_restarted() {
+  await_state RUNNING
+  by_hand OFF
+  by_hand ON
+  expect_as_by_hand "$Dir"
+  expect_events Information 101 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0...' \
+    Information 100 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0...'
+}
 msiexec() {  # WHAT ARGS...: 0 expected; the installation's log in $MsiLog
   local what=$1
   shift
@@ -196,36 +206,21 @@ e2e_expect_eq 'the install location' 'C:\Program Files\hours\' \
 # switch-on), nothing lost.
 at '2026-01-05 09:00:00'
 msiexec '/i of the installed product' /i 'C:\hours.msi'
-await_state RUNNING
-by_hand OFF
-by_hand ON
-expect_as_by_hand "$Dir"
-expect_events Information 101 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0...' \
-  Information 100 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0...'
+expect_restarted
 
 # A repair that replaces every file (REINSTALLMODE a; wine's msiexec takes
 # no /fa): the service stopped first (the switch-off) and started again
 # (the switch-on), nothing lost.
 at '2026-01-05 10:00:00'
 msiexec 'a repair' /i 'C:\hours.msi' REINSTALL=ALL REINSTALLMODE=amus
-await_state RUNNING
-by_hand OFF
-by_hand ON
-expect_as_by_hand "$Dir"
-expect_events Information 101 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0...' \
-  Information 100 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0...'
+expect_restarted
 
 # A rebuild of the same version: another ProductCode, the same version; it
 # replaces the first, as an upgrade does.
 make_msi "$Version" "$E2E_C/hours-rebuild.msi"
 at '2026-01-05 11:00:00'
 msiexec 'of a rebuild' /i 'C:\hours-rebuild.msi'
-await_state RUNNING
-by_hand OFF
-by_hand ON
-expect_as_by_hand "$Dir"
-expect_events Information 101 'At the stop of the service, onoff OFF C:\ProgramData\hours\ ended with exit code 0...' \
-  Information 100 'At the start of the service, onoff ON C:\ProgramData\hours\ ended with exit code 0...'
+expect_restarted
 win reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s
 e2e_expect_eq 'the products named hours after a rebuild' 1 "$(grep -c 'DisplayName  *REG_SZ  *hours.$' "$E2E_OUT")"
 
